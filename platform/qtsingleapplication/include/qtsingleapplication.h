@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+class QLocalServer;
+class QLockFile;
+
+// Single-instance application with the interface of Qt Solutions' QtSingleApplication,
+// built on QLockFile (who is first) and QLocalServer/QLocalSocket (talking to the first).
+//
+// The instance that takes the lock listens on a per-user local socket; later instances
+// see isRunning() == true and may hand it a text with sendMessage(). A lock or socket
+// left behind by a killed instance is detected as stale and taken over.
+class QtSingleApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    QtSingleApplication(const QString& id, int& argc, char** argv);
+    ~QtSingleApplication() override;
+
+    QString id() const { return m_id; }
+
+    // True when another live process of this user holds the same id.
+    bool isRunning() const { return !m_primary; }
+
+    // Sends text to the running instance; true once it has taken the message.
+    // Waits at most timeout milliseconds in all.
+    bool sendMessage(const QString& message, int timeout = 5000);
+
+signals:
+    void messageReceived(const QString& message);
+
+private:
+    void becomePrimary();
+    void slotNewConnection();
+
+    QString m_id;
+    QString m_serverName;
+    QLockFile* m_lock = nullptr;
+    QLocalServer* m_server = nullptr;
+    bool m_primary = false;
+};

@@ -1,0 +1,60 @@
+#include "wallgridinit.h"
+
+#include "qtsingleapplication.h"
+#include "wallgridbusiness.h"
+#include "wallgridsignals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QTranslator>
+#include <QUuid>
+
+namespace WALLGRID {
+
+const QString WallgridInit::applicationId = QStringLiteral("0e26d578-2ee1-17f5-8b16-2776dba2b123");
+const QString WallgridInit::raiseWindowMessage = QStringLiteral("raise_window_noop");
+
+WallgridInit::WallgridInit()
+{
+    auto* translator = new QTranslator(qApp);
+    translator->load(QStringLiteral(":/ts/wallgrid_zh.qm"), QString(), QString(), QString());
+    qApp->installTranslator(translator);
+
+    QFile styleSheet(QStringLiteral(":/style/wallgrid_style.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly | QIODevice::Text))
+        qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+}
+
+bool WallgridInit::startApplication(QtSingleApplication& app)
+{
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    app.setWindowIcon(QIcon(QStringLiteral(":/logo/images/wallgrid.ico")));
+    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    app.setQuitOnLastWindowClosed(false);
+
+    if (QCoreApplication::arguments().size() != 3)
+        return false;
+    if (app.isRunning()) {
+        app.sendMessage(raiseWindowMessage, 5000);
+        return false;
+    }
+
+    ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    ZOCOMMON::ZoSingleton<WallgridSignals>::_instance();
+    return true;
+}
+
+QPair<QString, QString> WallgridInit::invokerInfo() const
+{
+    const QStringList args = QCoreApplication::arguments();
+    QString name = args.size() > 1 ? args.at(1) : QString();
+    QString platform = args.size() > 2 ? args.at(2) : QString();
+    if (name.isEmpty())
+        name = QUuid::createUuid().toString();
+    if (platform.isEmpty())
+        platform = QUuid::createUuid().toString();
+    return qMakePair(name, platform);
+}
+
+} // namespace WALLGRID

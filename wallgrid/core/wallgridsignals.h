@@ -1,0 +1,30 @@
+#pragma once
+
+#include "wallgridrecords.h"
+#include "zosingleton.h"
+
+#include <QObject>
+
+namespace WALLGRID {
+
+// Process-wide notification hub. Widgets that do not know each other, and the SDK
+// callbacks, announce events here; commands go straight to WallgridBusiness instead.
+// Signals 2 and 4 may be emitted on the SDK's thread and arrive queued on the GUI thread.
+class WallgridSignals : public QObject, public ZOCOMMON::ZoSingleton<WallgridSignals>
+{
+    Q_OBJECT
+    friend class ZOCOMMON::ZoSingleton<WallgridSignals>;
+
+signals:
+    void signalServerSelChanged(const QString& serverName);
+    void signalUpdateServerLabelInfo(const QString& serverName);
+    void signalServerConnectState(const QString& serverName, bool connectOK);
+    void signalDisconnectServer(const QString& serverName);
+    void signalMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& matrixCellsLayoutInfo);
+    void signalRecoverToInitial();
+
+private:
+    WallgridSignals();
+};
+
+} // namespace WALLGRID
