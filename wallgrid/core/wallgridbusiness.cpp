@@ -1,14 +1,26 @@
 #include "wallgridbusiness.h"
 
+#include "channelentry.h"
+#include "relaydesk.h"
 #include "wallgridinit.h"
+#include "wallgridsignals.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace WALLGRID {
 
 const QString WallgridBusiness::dataDirectory = QStringLiteral("WallgridDB");
+const QString WallgridBusiness::channelFile = QStringLiteral("WallgridDB/Channel.xml");
 
 namespace {
+
+constexpr int kScreenOrderCapacity = 12;
+constexpr int kChannelTableCapacity = RELAYDESK_MAX_CHANNELS;
 
 ServerStore makeStore()
 {
@@ -16,15 +28,199 @@ ServerStore makeStore()
     return ServerStore(invoker.first, invoker.second);
 }
 
+std::function<void()>& channelTreeReloader()
+{
+    static std::function<void()> reloader;
+    return reloader;
+}
+
+MatrixCellsLayoutInfo layoutInfo(const RelaydeskLayoutReport& report)
+{
+    MatrixCellsLayoutInfo info;
+    info.layoutPage = report.arrangeMode != 0 ? 2 : 1;
+    info.rows = report.rows;
+    info.columns = report.columns;
+    // Never past the report's table, whatever count it claims.
+    const int count = std::clamp<int>(report.entryCount, 0, RELAYDESK_MAX_SCREENS);
+    for (int i = 0; i < count; ++i) {
+        ScreenSplitInfo split;
+        split.screenNumber = report.screens[i].screenIndex + 1;
+        split.splitCount = report.screens[i].splitCount;
+        info.screenSplits.append(split);
+        info.screenNumbers.append(split.screenNumber);
+    }
+    info.screenCount = count;
+    return info;
+}
+
+WallgridSignals& hub()
+{
+    return ZOCOMMON::ZoSingleton<WallgridSignals>::_instance();
+}
+
 } // namespace
+
+void WallgridBusiness::setChannelTreeReloader(std::function<void()> reloader)
+{
+    channelTreeReloader() = std::move(reloader);
+}
 
 WallgridBusiness::WallgridBusiness()
     : m_store(makeStore())
+    , m_channelFileTimer(new QTimer(this))
 {
+    // The hub must outlive the SDK's callbacks, which emit on it until the SDK is released
+    // in our destructor: built first, it is destroyed after us.
+    hub();
+
+    InitRelaydeskSdk();
+    m_wall = GetWallgrid();
+    if (m_wall)
+        m_wall->setCallbacks(m_wall, &connectStateCallback, nullptr, &layoutCallback, nullptr, nullptr);
+
     QDir().mkpath(dataDirectory);
     m_store.open(dataDirectory + QStringLiteral("/Wallgrid.db"));
+
+    m_channelFileTime = channelFileTime();
+    reloadChannelTree();
+    connect(m_channelFileTimer, &QTimer::timeout, this, &WallgridBusiness::slotDetectChannelXMLTimerTimeout);
+    m_channelFileTimer->start(channelFileCheckIntervalMs);
 }
 
-WallgridBusiness::~WallgridBusiness() = default;
+WallgridBusiness::~WallgridBusiness()
+{
+    if (m_wall) {
+        m_wall->disconnectServer();
+        ReleaseWallgrid(m_wall); // no callback runs once this returns
+        m_wall = nullptr;
+    }
+    ReleaseRelaydeskSdk();
+}
+
+void WallgridBusiness::connectServer(const QString& serverName)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_currentServerNameMutex);
+        m_currentServerName = serverName;
+    }
+    if (!m_wall) {
+        // Without an SDK object no callback will ever come: say "failed" at once, but only
+        // after the caller has set up its wait for the answer.
+        QMetaObject::invokeMethod(&hub(), [serverName] {
+            emit hub().signalServerConnectState(serverName, false);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    const MatrixServerInfo server = serverByName(serverName);
+    m_wall->connectServer(server.serverIp.toLocal8Bit().constData(), server.serverPort);
+}
+
+void WallgridBusiness::disconnectServer()
+{
+    if (m_wall)
+        m_wall->disconnectServer();
+}
+
+void WallgridBusiness::setWallEnabled(bool enabled)
+{
+    if (m_wall)
+        m_wall->setWallEnabled(0, enabled);
+}
+
+void WallgridBusiness::setArrangeMode(bool on)
+{
+    if (!m_wall)
+        return;
+    m_wall->setWallEnabled(0, true);
+    m_wall->setArrangeMode(on);
+}
+
+void WallgridBusiness::setWallSize(int rows, int columns)
+{
+    if (!m_wall)
+        return;
+    m_wall->setBatchUpdate(true);
+    m_wall->setWallEnabled(0, true);
+    m_wall->setWallSize(rows, columns);
+    m_wall->setBatchUpdate(false);
+}
+
+void WallgridBusiness::setScreenOrder(const QList<int>& screenNumbers)
+{
+    if (!m_wall)
+        return;
+    int order[kScreenOrderCapacity] = {};
+    // The count never claims more than the array holds.
+    const int count = std::min<int>(screenNumbers.size(), kScreenOrderCapacity);
+    for (int i = 0; i < count; ++i)
+        order[i] = screenNumbers.at(i) - 1;
+    m_wall->setScreenOrder(order, count);
+}
+
+void WallgridBusiness::splitScreen(int screenNumber, int splitCount)
+{
+    if (m_wall)
+        m_wall->splitScreen(screenNumber - 1, splitCount);
+}
+
+void WallgridBusiness::setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels)
+{
+    if (!m_wall)
+        return;
+    const QString invokerName = ZOCOMMON::ZoSingleton<WallgridInit>::_instance().invokerInfo().first;
+    std::vector<RelaydeskChannelEntry> table(kChannelTableCapacity); // zeroed
+    const int count = std::min<int>(channels.size(), kChannelTableCapacity);
+    for (int i = 0; i < count; ++i)
+        table[size_t(i)] = makeChannelEntry(channels.at(i), i + 1, invokerName);
+    m_wall->setScreenChannels(screenNumber - 1, table.data(), count);
+}
+
+void WallgridBusiness::clearScreenChannels(int screenNumber)
+{
+    if (m_wall)
+        m_wall->clearScreenChannels(screenNumber - 1, 0);
+}
+
+void WallgridBusiness::slotDetectChannelXMLTimerTimeout()
+{
+    const QDateTime modified = channelFileTime();
+    if (modified == m_channelFileTime)
+        return;
+    reloadChannelTree();
+    m_channelFileTime = modified;
+}
+
+QDateTime WallgridBusiness::channelFileTime()
+{
+    const QFileInfo info(channelFile);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+void WallgridBusiness::reloadChannelTree()
+{
+    if (const auto& reloader = channelTreeReloader())
+        reloader();
+}
+
+QString WallgridBusiness::currentServerName() const
+{
+    std::lock_guard<std::mutex> lock(m_currentServerNameMutex);
+    return m_currentServerName;
+}
+
+void WallgridBusiness::connectStateCallback(void*, int status)
+{
+    auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    const bool connectOK = status == 0;
+    if (connectOK)
+        business.m_wall->requestLayout();
+    emit hub().signalServerConnectState(business.currentServerName(), connectOK);
+}
+
+void WallgridBusiness::layoutCallback(void*, const RelaydeskLayoutReport* report)
+{
+    if (report)
+        emit hub().signalMatrixCellsLayoutInfo(layoutInfo(*report));
+}
 
 } // namespace WALLGRID

@@ -1,15 +1,29 @@
 #pragma once
 
+#include "channelinfo.h"
 #include "serverstore.h"
 #include "wallgridrecords.h"
 #include "zosingleton.h"
 
+#include <QDateTime>
 #include <QObject>
+
+#include <functional>
+#include <mutex>
+
+class MatrixWallControl;
+struct RelaydeskLayoutReport;
+class QTimer;
 
 namespace WALLGRID {
 
 // The one object through which Wallgrid keeps its servers and talks to a matrix server.
 // Widgets call it directly; it answers through the WallgridSignals hub.
+//
+// Matrix-server operations take 1-based screen numbers and pass them to the Relaydesk SDK
+// as 0-based indexes. Their outcome is not reported: the connection state and the wall
+// layout come back through the hub (signalServerConnectState, signalMatrixCellsLayoutInfo),
+// emitted on the SDK's thread and delivered queued to the GUI thread.
 class WallgridBusiness : public QObject, public ZOCOMMON::ZoSingleton<WallgridBusiness>
 {
     Q_OBJECT
@@ -17,6 +31,14 @@ class WallgridBusiness : public QObject, public ZOCOMMON::ZoSingleton<WallgridBu
 
 public:
     static const QString dataDirectory; // "WallgridDB", relative to the program directory
+    static const QString channelFile;   // "WallgridDB/Channel.xml"
+    static constexpr int channelFileCheckIntervalMs = 10000;
+
+    // What reloads the channel tree: called at start-up and whenever the channel file's
+    // modification time changes (including its disappearance and reappearance). Until the
+    // channel tree exists nothing is installed; set it before the first _instance() to see
+    // the start-up call too.
+    static void setChannelTreeReloader(std::function<void()> reloader);
 
     // Server store
     int serverCount() const { return m_store.serverCount(); }
@@ -30,11 +52,38 @@ public:
     void updateServer(const MatrixServerInfo& server) { m_store.updateServer(server); }
     void deleteServer(const QString& serverName) { m_store.deleteServer(serverName); }
 
+    // Matrix server
+    void connectServer(const QString& serverName);
+    void disconnectServer();
+    void setWallEnabled(bool enabled);
+    void setArrangeMode(bool on);
+    void setWallSize(int rows, int columns);
+    void setScreenOrder(const QList<int>& screenNumbers); // at most the first 12 are sent
+    void splitScreen(int screenNumber, int splitCount);
+    void setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels); // at most 108
+    void clearScreenChannels(int screenNumber);
+
+public slots:
+    // The channel-file watch; the timer calls it every channelFileCheckIntervalMs.
+    void slotDetectChannelXMLTimerTimeout();
+
 private:
     WallgridBusiness();
     ~WallgridBusiness() override;
 
+    static void connectStateCallback(void* context, int status);
+    static void layoutCallback(void* context, const RelaydeskLayoutReport* report);
+    static QDateTime channelFileTime();
+    void reloadChannelTree();
+    QString currentServerName() const;
+
     ServerStore m_store;
+    MatrixWallControl* m_wall = nullptr; // owned by the SDK; null when it yields none
+    // Written on the GUI thread, read by the SDK's callbacks: hence the lock.
+    mutable std::mutex m_currentServerNameMutex;
+    QString m_currentServerName;
+    QTimer* m_channelFileTimer;
+    QDateTime m_channelFileTime; // invalid while the file does not exist
 };
 
 } // namespace WALLGRID

@@ -1,0 +1,121 @@
+// matrixsim: a matrix server on the Relaydesk wire, for Wallgrid's demo and tests.
+//
+//   matrixsim [--address A] [--port P] [--screens N] [--rows R --columns C] [--state FILE]
+//       serves a wall of N screens (12) standing as R x C (as square as N allows) on A:P
+//       (127.0.0.1:9010). With --state the wall is read from FILE when it exists (it then
+//       wins over --screens/--rows/--columns) and written back after every change.
+//   matrixsim --dump [--address A] [--port P]
+//       prints the state of the simulator running there as JSON and exits.
+
+#include "relaydeskwire.h"
+#include "simserver.h"
+#include "wallstate.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTcpSocket>
+
+#include <cstdio>
+
+using namespace relaydesk;
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "matrixsim: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+// Asks a running simulator for its state over the wire.
+int dumpState(const QHostAddress& address, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, port);
+    if (!socket.waitForConnected(3000))
+        return fail(QStringLiteral("cannot reach %1:%2: %3").arg(address.toString()).arg(port).arg(socket.errorString()));
+    socket.write(encodeMessage(helloMessage(QStringLiteral("dump"))));
+    socket.write(encodeMessage(QJsonObject{{QStringLiteral("op"), QStringLiteral("dumpState")}}));
+    MessageReader reader;
+    QJsonObject message;
+    while (socket.waitForReadyRead(3000)) {
+        const QByteArray bytes = socket.readAll();
+        reader.append(bytes.constData(), bytes.size());
+        MessageReader::Result result;
+        while ((result = reader.next(&message)) == MessageReader::Result::Message) {
+            if (message.value(QStringLiteral("op")).toString() == QLatin1String("state")) {
+                const QJsonDocument state(message.value(QStringLiteral("state")).toObject());
+                std::fputs(state.toJson(QJsonDocument::Indented).constData(), stdout);
+                return 0;
+            }
+        }
+        if (result == MessageReader::Result::Error)
+            return fail(reader.error());
+    }
+    return fail(QStringLiteral("no state from %1:%2").arg(address.toString()).arg(port));
+}
+
+int number(const QCommandLineParser& parser, const QString& option, int fallback, bool* ok)
+{
+    if (!parser.isSet(option))
+        return fallback;
+    bool isNumber = false;
+    const int value = parser.value(option).toInt(&isNumber);
+    *ok = *ok && isNumber;
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Matrix-server simulator on the Relaydesk wire."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("address"), QStringLiteral("Address to listen on (127.0.0.1)."), QStringLiteral("address"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("port"), QStringLiteral("TCP port (9010)."), QStringLiteral("port"), QString::number(kDefaultPort)},
+        {QStringLiteral("screens"), QStringLiteral("Screens of the wall (12)."), QStringLiteral("count"), QStringLiteral("12")},
+        {QStringLiteral("rows"), QStringLiteral("Initial rows of the wall."), QStringLiteral("rows")},
+        {QStringLiteral("columns"), QStringLiteral("Initial columns of the wall."), QStringLiteral("columns")},
+        {QStringLiteral("state"), QStringLiteral("JSON file that keeps the wall across restarts."), QStringLiteral("file")},
+        {QStringLiteral("dump"), QStringLiteral("Print the state of the simulator at address:port and exit.")},
+    });
+    parser.process(app);
+
+    bool ok = true;
+    const QHostAddress address(parser.value(QStringLiteral("address")));
+    const int port = number(parser, QStringLiteral("port"), kDefaultPort, &ok);
+    const int screens = number(parser, QStringLiteral("screens"), 12, &ok);
+    const auto size = WallState::defaultSize(screens);
+    const int rows = number(parser, QStringLiteral("rows"), size.first, &ok);
+    const int columns = number(parser, QStringLiteral("columns"), size.second, &ok);
+    if (!ok || address.isNull() || port < 1 || port > 65535)
+        return fail(QStringLiteral("bad option value; see --help"));
+    if (parser.isSet(QStringLiteral("dump")))
+        return dumpState(address, quint16(port));
+    if (const QString error = WallState::checkSize(screens, rows, columns); !error.isEmpty())
+        return fail(error);
+
+    WallState wall(screens, rows, columns);
+    const QString stateFile = parser.value(QStringLiteral("state"));
+    if (!stateFile.isEmpty() && QFile::exists(stateFile)) {
+        QFile file(stateFile);
+        QJsonParseError parseError{};
+        const QJsonDocument document = file.open(QIODevice::ReadOnly)
+            ? QJsonDocument::fromJson(file.readAll(), &parseError) : QJsonDocument();
+        // Refuse rather than overwrite a file we cannot read.
+        if (!document.isObject())
+            return fail(QStringLiteral("cannot read state file %1").arg(stateFile));
+        if (const QString error = wall.fromJson(document.object()); !error.isEmpty())
+            return fail(QStringLiteral("state file %1: %2").arg(stateFile, error));
+    }
+
+    SimServer server(wall, stateFile);
+    if (!server.listen(address, quint16(port)))
+        return fail(QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(server.errorString()));
+    return app.exec();
+}

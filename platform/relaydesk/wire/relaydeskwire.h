@@ -1,0 +1,69 @@
+#pragma once
+
+// The wire between the Relaydesk SDK and a matrix server (matrixsim).
+//
+// A message is a 4-byte big-endian length followed by that many bytes of one UTF-8 JSON
+// object with a text member "op". Lengths of 0 or above kMaxMessageBytes are refused.
+// Each side's first message is {"op":"hello","protocol":1,"role":...}; a peer that breaks
+// any of these rules is disconnected.
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace relaydesk {
+
+constexpr int kProtocolVersion = 1;
+// Room for 108 channel entries with every text escaped, with margin.
+constexpr int kMaxMessageBytes = 256 * 1024;
+constexpr int kDefaultPort = 9010;
+
+QByteArray encodeMessage(const QJsonObject& message);
+QJsonObject helloMessage(const QString& role);
+
+// Cuts a byte stream into messages. After an error it stays failed.
+class MessageReader
+{
+public:
+    enum class Result { NeedMore, Message, Error };
+
+    void append(const char* data, int size);
+    Result next(QJsonObject* message);
+    QString error() const { return m_error; }
+
+private:
+    Result fail(const QString& error);
+
+    QByteArray m_buffer;
+    QString m_error;
+};
+
+// Typed, range-checked access to the members of one message. The first violation is kept
+// and later reads yield defaults, so a handler reads everything and checks ok() once.
+class MessageFields
+{
+public:
+    explicit MessageFields(const QJsonObject& message) : m_message(message) {}
+
+    int integer(const char* key, int min, int max);
+    bool boolean(const char* key);
+    QString text(const char* key, int maxBytes);
+    QJsonArray array(const char* key, int maxSize);
+    QJsonObject object(const char* key);
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    void fail(const QString& error);
+
+private:
+    QJsonValue member(const char* key);
+
+    QJsonObject m_message;
+    QString m_error;
+};
+
+// Checks a peer's greeting; returns an empty text when it is acceptable.
+QString checkHello(const QJsonObject& message);
+
+} // namespace relaydesk

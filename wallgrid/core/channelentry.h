@@ -1,0 +1,19 @@
+#pragma once
+
+#include "channelinfo.h"
+#include "relaydesk.h"
+
+#include <QString>
+
+namespace WALLGRID {
+
+// Copies text into a fixed field in the local 8-bit encoding: whole characters only, as
+// many as fit in size - 1 bytes, the rest of the field zero. So the field always ends with
+// a zero byte, even for texts that are too long.
+void copyLocal8Bit(char* field, int size, const QString& text);
+
+// The entry that tells the SDK to show `channel` at 1-based `position` of a screen.
+RelaydeskChannelEntry makeChannelEntry(const ChannelInfo& channel, int position,
+                                       const QString& invokerName);
+
+} // namespace WALLGRID
