@@ -1,0 +1,457 @@
+// The business object's connection half against a recording Relaydesk SDK: what reaches
+// the SDK, what the callbacks turn into, the channel-file watch, start-up and shutdown.
+#include "channelentry.h"
+#include "recordingwall.h"
+#include "wallgridbusiness.h"
+#include "wallgridsignals.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+
+using namespace WALLGRID;
+namespace rec = relaydesk_recording;
+
+namespace {
+
+const char* const kInvokerName = "alarmclient";
+
+QStringList recordedCalls()
+{
+    QStringList calls;
+    for (const std::string& call : rec::calls())
+        calls << QString::fromStdString(call);
+    return calls;
+}
+
+WallgridBusiness& business()
+{
+    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+}
+
+WallgridSignals& hub()
+{
+    return ZOCOMMON::ZoSingleton<WallgridSignals>::_instance();
+}
+
+// Runs f on a thread of its own, as the SDK runs its callbacks.
+void onOtherThread(const std::function<void()>& f)
+{
+    std::thread thread(f);
+    thread.join();
+}
+
+// A layout report written byte by byte at the documented offsets.
+RelaydeskLayoutReport layoutReport(qint32 count, qint32 rows, qint32 columns, qint32 arrangeFlag,
+                                   const QVector<QPair<qint32, qint32>>& entries)
+{
+    QByteArray bytes(int(sizeof(RelaydeskLayoutReport)), '\0');
+    auto put = [&bytes](int offset, qint32 value) { qToLittleEndian(value, bytes.data() + offset); };
+    put(16, count);
+    put(28, rows);
+    put(32, columns);
+    put(44, arrangeFlag);
+    for (int i = 0; i < entries.size(); ++i) {
+        put(80 + 56 * i, entries[i].first);
+        put(80 + 56 * i + 8, entries[i].second);
+    }
+    RelaydeskLayoutReport report;
+    std::memcpy(&report, bytes.constData(), sizeof report);
+    return report;
+}
+
+// Collects hub signals on the GUI thread, with the thread they arrived on.
+struct HubReceiver : QObject
+{
+    HubReceiver()
+    {
+        connect(&hub(), &WallgridSignals::signalServerConnectState, this,
+                [this](const QString& name, bool ok) {
+                    states << qMakePair(name, ok);
+                    threads << QThread::currentThread();
+                });
+        connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this,
+                [this](const MatrixCellsLayoutInfo& info) {
+                    layouts << info;
+                    threads << QThread::currentThread();
+                });
+    }
+    QList<QPair<QString, bool>> states;
+    QList<MatrixCellsLayoutInfo> layouts;
+    QList<QThread*> threads;
+};
+
+QByteArray hex(const char* field, int size)
+{
+    return QByteArray(field, size).toHex();
+}
+
+} // namespace
+
+class TestWallgridBusiness : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { rec::clearCalls(); }
+    void startUpRegistersCallbacksAndStartsWatch();
+    void operationsReachTheSdk();
+    void channelEntriesByteByByte();
+    void channelTableHoldsAtMost108();
+    void textsAreCutAtCharacterBoundary_data();
+    void textsAreCutAtCharacterBoundary();
+    void connectedStatusRequestsLayoutBeforeSignal();
+    void failedStatusCallsNothing_data();
+    void failedStatusCallsNothing();
+    void layoutReportBecomesLayoutInfo_data();
+    void layoutReportBecomesLayoutInfo();
+    void channelFileWatchReloadsOncePerChange();
+    void shutdownReleasesSdkInOrder_data();
+    void shutdownReleasesSdkInOrder();
+
+private:
+    QTemporaryDir m_programDir;
+    int m_reloads = 0;
+};
+
+void TestWallgridBusiness::initTestCase()
+{
+    QVERIFY(m_programDir.isValid());
+    QVERIFY(QDir::setCurrent(m_programDir.path()));
+    WallgridBusiness::setChannelTreeReloader([this] { ++m_reloads; });
+    business();
+}
+
+void TestWallgridBusiness::startUpRegistersCallbacksAndStartsWatch()
+{
+    // Calls made before this test's init() cleared the log: check what the start left.
+    QVERIFY(rec::wall());
+    QCOMPARE(m_reloads, 1);
+    QVERIFY(QDir(m_programDir.path()).exists(QStringLiteral("WallgridDB/Wallgrid.db")));
+    auto* timer = business().findChild<QTimer*>();
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 10000);
+    QVERIFY(!timer->isSingleShot());
+}
+
+void TestWallgridBusiness::operationsReachTheSdk()
+{
+    MatrixServerInfo server;
+    server.serverUid = QStringLiteral("{uid-a}");
+    server.serverName = QStringLiteral("wall A");
+    server.serverIp = QStringLiteral("192.168.1.20");
+    server.serverPort = 9100;
+    business().addServer(server);
+
+    QList<int> fourteen;
+    for (int i = 1; i <= 14; ++i)
+        fourteen << i;
+    const struct
+    {
+        const char* what;
+        std::function<void(WallgridBusiness&)> act;
+        QStringList calls;
+    } cases[] = {
+        {"connect stored", [](auto& b) { b.connectServer(QStringLiteral("wall A")); },
+         {"connectServer(192.168.1.20,9100)"}},
+        {"connect unknown", [](auto& b) { b.connectServer(QStringLiteral("nobody")); },
+         {"connectServer(,9010)"}},
+        {"disconnect", [](auto& b) { b.disconnectServer(); }, {"disconnectServer()"}},
+        {"enable", [](auto& b) { b.setWallEnabled(true); }, {"setWallEnabled(0,1)"}},
+        {"disable", [](auto& b) { b.setWallEnabled(false); }, {"setWallEnabled(0,0)"}},
+        {"arrange on", [](auto& b) { b.setArrangeMode(true); },
+         {"setWallEnabled(0,1)", "setArrangeMode(1)"}},
+        {"arrange off", [](auto& b) { b.setArrangeMode(false); },
+         {"setWallEnabled(0,1)", "setArrangeMode(0)"}},
+        {"wall size", [](auto& b) { b.setWallSize(2, 6); },
+         {"setBatchUpdate(1)", "setWallEnabled(0,1)", "setWallSize(2,6)", "setBatchUpdate(0)"}},
+        {"order", [](auto& b) { b.setScreenOrder({3, 1, 2}); }, {"setScreenOrder([2,0,1],3)"}},
+        {"order of 14", [&](auto& b) { b.setScreenOrder(fourteen); },
+         {"setScreenOrder([0,1,2,3,4,5,6,7,8,9,10,11],12)"}},
+        {"empty order", [](auto& b) { b.setScreenOrder({}); }, {"setScreenOrder([],0)"}},
+        {"split", [](auto& b) { b.splitScreen(3, 9); }, {"splitScreen(2,9)"}},
+        {"clear", [](auto& b) { b.clearScreenChannels(5); }, {"clearScreenChannels(4,0)"}},
+    };
+    for (const auto& c : cases) {
+        rec::clearCalls();
+        c.act(business());
+        QVERIFY2(recordedCalls() == c.calls,
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), recordedCalls().join(QLatin1Char(' ')))));
+    }
+}
+
+void TestWallgridBusiness::channelEntriesByteByByte()
+{
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    const QList<ChannelInfo> channels{
+        {QStringLiteral("DEV-0001"), 0, QStringLiteral("Gate east"), QStringLiteral("{g1}")},
+        {QStringLiteral("DEV-0002"), 6, QStringLiteral("大门"), QStringLiteral("{g2}")},
+    };
+    business().setScreenChannels(1, channels);
+    QCOMPARE(recordedCalls(), QStringList{QStringLiteral("setScreenChannels(0,2)")});
+    const auto entries = rec::lastChannelEntries();
+    QCOMPARE(int(entries.size()), 2);
+
+    for (int i = 0; i < 2; ++i) {
+        QByteArray expected(288, '\0');
+        auto text = [&expected](int offset, const QByteArray& bytes) {
+            expected.replace(offset, bytes.size(), bytes);
+        };
+        auto number = [&expected](int offset, qint32 value) {
+            qToLittleEndian(value, expected.data() + offset);
+        };
+        text(0, channels[i].channelName.toUtf8());
+        text(124, channels[i].deviceId.toUtf8());
+        number(208, channels[i].channelIndex + 1);
+        number(212, i + 1);
+        number(216, 1);
+        text(220, QByteArray(kInvokerName));
+        number(284, 0);
+        const QByteArray actual(reinterpret_cast<const char*>(&entries[size_t(i)]), 288);
+        QCOMPARE(actual.toHex(), expected.toHex());
+    }
+}
+
+void TestWallgridBusiness::channelTableHoldsAtMost108()
+{
+    QList<ChannelInfo> channels;
+    for (int i = 0; i < 120; ++i)
+        channels << ChannelInfo{QStringLiteral("DEV"), i, QStringLiteral("ch %1").arg(i), QString()};
+    business().setScreenChannels(2, channels);
+    QCOMPARE(recordedCalls(), QStringList{QStringLiteral("setScreenChannels(1,108)")});
+    const auto entries = rec::lastChannelEntries();
+    QCOMPARE(int(entries.size()), 108);
+    QCOMPARE(entries.back().position, 108);
+    QCOMPARE(entries.back().channelNumber, 108);
+}
+
+void TestWallgridBusiness::textsAreCutAtCharacterBoundary_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("expected"); // bytes before the zero padding
+
+    const QString han = QStringLiteral("门");
+    QTest::newRow("fits") << QByteArray("UTF-8") << QStringLiteral("0123456789abcdef") << 17
+                          << QByteArray("0123456789abcdef");
+    QTest::newRow("ascii too long") << QByteArray("UTF-8") << QString(150, QLatin1Char('a')) << 100
+                                    << QByteArray(99, 'a');
+    QTest::newRow("utf-8 three-byte") << QByteArray("UTF-8") << QString(40, han.at(0)) << 100
+                                      << QString(33, han.at(0)).toUtf8();
+    QTest::newRow("utf-8 odd start") << QByteArray("UTF-8") << QLatin1Char('a') + QString(8, han.at(0))
+                                     << 17 << (QLatin1Char('a') + QString(5, han.at(0))).toUtf8();
+    QTest::newRow("gb18030 two-byte") << QByteArray("GB18030") << QLatin1Char('a') + QString(10, han.at(0))
+                                      << 17 << QTextCodec::codecForName("GB18030")->fromUnicode(
+                                             QLatin1Char('a') + QString(7, han.at(0)));
+    QTest::newRow("surrogate pair kept whole")
+        << QByteArray("UTF-8") << QString(13, QLatin1Char('a')) + QStringLiteral("\U0001F600") << 17
+        << QByteArray(13, 'a');
+}
+
+void TestWallgridBusiness::textsAreCutAtCharacterBoundary()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    QFETCH(QByteArray, expected);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(codec));
+
+    QByteArray field(size + 8, '\x55'); // guard bytes after the field must stay untouched
+    copyLocal8Bit(field.data(), size, text);
+    QTextCodec::setCodecForLocale(nullptr);
+
+    QByteArray padded = expected;
+    padded.append(QByteArray(size - expected.size(), '\0'));
+    QCOMPARE(hex(field.constData(), size), padded.toHex());
+    QCOMPARE(field.mid(size), QByteArray(8, '\x55'));
+}
+
+void TestWallgridBusiness::connectedStatusRequestsLayoutBeforeSignal()
+{
+    business().connectServer(QStringLiteral("wall A"));
+    rec::clearCalls();
+    HubReceiver receiver;
+    auto noteSignal = connect(&hub(), &WallgridSignals::signalServerConnectState, &hub(),
+                              [](const QString& name, bool ok) {
+                                  rec::note(QStringLiteral("signal(%1,%2)").arg(name).arg(ok).toStdString());
+                              }, Qt::DirectConnection);
+    onOtherThread([] { QVERIFY(rec::fireConnectState(0)); });
+    disconnect(noteSignal);
+
+    QCOMPARE(recordedCalls(), (QStringList{QStringLiteral("requestLayout()"), QStringLiteral("signal(wall A,1)")}));
+    QTRY_COMPARE(receiver.states.size(), 1);
+    QCOMPARE(receiver.states.first(), qMakePair(QStringLiteral("wall A"), true));
+    QCOMPARE(receiver.threads.first(), qApp->thread());
+}
+
+void TestWallgridBusiness::failedStatusCallsNothing_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("refused") << 1;
+    QTest::newRow("lost") << 4;
+    QTest::newRow("negative") << -7;
+}
+
+void TestWallgridBusiness::failedStatusCallsNothing()
+{
+    QFETCH(int, status);
+    business().connectServer(QStringLiteral("nobody"));
+    rec::clearCalls();
+    HubReceiver receiver;
+    onOtherThread([status] { QVERIFY(rec::fireConnectState(status)); });
+    QTRY_COMPARE(receiver.states.size(), 1);
+    QCOMPARE(receiver.states.first(), qMakePair(QStringLiteral("nobody"), false));
+    QCOMPARE(recordedCalls(), QStringList());
+}
+
+void TestWallgridBusiness::layoutReportBecomesLayoutInfo_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("expectedPage");
+    QTest::addColumn<QList<int>>("expectedNumbers");
+    QTest::addColumn<QList<int>>("expectedSplits");
+
+    // Every row reports the same three entries: screen indexes 2, 0, 1 split 9, 4, 1.
+    QTest::newRow("video page") << 3 << 0 << 1 << QList<int>{3, 1, 2} << QList<int>{9, 4, 1};
+    QTest::newRow("numbering page") << 3 << 5 << 2 << QList<int>{3, 1, 2} << QList<int>{9, 4, 1};
+    QTest::newRow("negative flag") << 3 << -1 << 2 << QList<int>{3, 1, 2} << QList<int>{9, 4, 1};
+    QTest::newRow("no screens") << 0 << 0 << 1 << QList<int>{} << QList<int>{};
+    QTest::newRow("negative count") << -3 << 0 << 1 << QList<int>{} << QList<int>{};
+}
+
+void TestWallgridBusiness::layoutReportBecomesLayoutInfo()
+{
+    QFETCH(int, count);
+    QFETCH(int, flag);
+    QFETCH(int, expectedPage);
+    QFETCH(QList<int>, expectedNumbers);
+    QFETCH(QList<int>, expectedSplits);
+
+    const auto report = layoutReport(count, 1, 3, flag, {{2, 9}, {0, 4}, {1, 1}});
+    HubReceiver receiver;
+    onOtherThread([&report] { QVERIFY(rec::fireLayout(report)); });
+    QTRY_COMPARE(receiver.layouts.size(), 1);
+    QCOMPARE(receiver.threads.first(), qApp->thread());
+    const MatrixCellsLayoutInfo info = receiver.layouts.first();
+    QCOMPARE(info.screenCount, expectedNumbers.size());
+    QCOMPARE(info.layoutPage, expectedPage);
+    QCOMPARE(info.rows, 1);
+    QCOMPARE(info.columns, 3);
+    QCOMPARE(info.screenNumbers, expectedNumbers);
+    QList<int> splitNumbers;
+    QList<int> splits;
+    for (const ScreenSplitInfo& split : info.screenSplits) {
+        splitNumbers << split.screenNumber;
+        splits << split.splitCount;
+    }
+    QCOMPARE(splitNumbers, expectedNumbers);
+    QCOMPARE(splits, expectedSplits);
+    QCOMPARE(recordedCalls(), QStringList()); // a report asks the SDK for nothing
+}
+
+void TestWallgridBusiness::channelFileWatchReloadsOncePerChange()
+{
+    const int atStart = m_reloads;
+    QFile file(WallgridBusiness::channelFile);
+    auto check = [this] { business().slotDetectChannelXMLTimerTimeout(); return m_reloads; };
+
+    QCOMPARE(check(), atStart); // absent, and absent at start
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<ChannelTree/>");
+    file.close();
+    QCOMPARE(check(), atStart + 1); // appeared
+    QCOMPARE(check(), atStart + 1); // unchanged
+    QCOMPARE(check(), atStart + 1);
+
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(check(), atStart + 2); // touched
+    QCOMPARE(check(), atStart + 2);
+
+    QVERIFY(file.remove());
+    QCOMPARE(check(), atStart + 3); // gone
+    QCOMPARE(check(), atStart + 3);
+}
+
+void TestWallgridBusiness::shutdownReleasesSdkInOrder_data()
+{
+    QTest::addColumn<QByteArray>("noObject");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("object") << QByteArray("0")
+                            << QStringList{"InitRelaydeskSdk()", "GetWallgrid()",
+                                           "setCallbacks(self,set,null,set,null,null)",
+                                           "connectServer(,9010)", "disconnectServer()",
+                                           "ReleaseWallgrid(wall)", "ReleaseRelaydeskSdk()"};
+    QTest::newRow("no object") << QByteArray("1")
+                               << QStringList{"InitRelaydeskSdk()", "GetWallgrid()=null",
+                                              "ReleaseRelaydeskSdk()"};
+}
+
+void TestWallgridBusiness::shutdownReleasesSdkInOrder()
+{
+    QFETCH(QByteArray, noObject);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("sdk.log"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RELAYDESK_RECORDING_LOG"), log);
+    env.insert(QStringLiteral("RELAYDESK_RECORDING_NO_OBJECT"), QString::fromLatin1(noObject));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), dir.path()});
+    QVERIFY(child.waitForFinished(15000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, expected);
+}
+
+// A whole business life in a process of its own: start, connect to an unknown server,
+// end. Without an SDK object the connect must still be answered, with "failed".
+static int runChild(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+    QSignalSpy states(&hub(), &WallgridSignals::signalServerConnectState);
+    business().connectServer(QString());
+    if (!rec::wall()) {
+        if (!states.wait(5000) || states.first().at(1).toBool())
+            return 3;
+    }
+    return 0;
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    char platform[] = "platformA";
+    char name[] = "alarmclient";
+    char* args[] = {argv[0], name, platform, nullptr};
+    int count = 3;
+    QApplication app(count, args);
+    TestWallgridBusiness test;
+    return QTest::qExec(&test);
+}
+
+#include "tst_wallgridbusiness.moc"
