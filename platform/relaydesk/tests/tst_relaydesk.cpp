@@ -1,0 +1,275 @@
+// The SDK stand-in through its exported functions: connection outcomes with their
+// statuses, callbacks on the SDK's own thread, operations dropped while not connected,
+// and the interface's binary layout.
+#include "matrixsimprocess.h"
+#include "relaydesk.h"
+#include "relaydeskwire.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+using relaydesk_testing::MatrixSimProcess;
+using relaydesk_testing::freeLoopbackPort;
+
+namespace {
+
+// What the callbacks delivered, and on which thread.
+struct Observed
+{
+    std::mutex mutex;
+    std::vector<int> statuses;
+    std::vector<RelaydeskLayoutReport> layouts;
+    std::vector<std::thread::id> threads;
+    bool requestLayoutOnConnect = true;
+};
+
+Observed* g_observed = nullptr; // the callbacks are plain functions
+
+void onConnectState(void* context, int status)
+{
+    auto* wall = static_cast<MatrixWallControl*>(context);
+    if (status == 0 && g_observed->requestLayoutOnConnect)
+        wall->requestLayout(); // as Wallgrid does, from inside the callback
+    std::lock_guard<std::mutex> lock(g_observed->mutex);
+    g_observed->statuses.push_back(status);
+    g_observed->threads.push_back(std::this_thread::get_id());
+}
+
+void onLayout(void*, const RelaydeskLayoutReport* report)
+{
+    std::lock_guard<std::mutex> lock(g_observed->mutex);
+    g_observed->layouts.push_back(*report);
+    g_observed->threads.push_back(std::this_thread::get_id());
+}
+
+// Itanium C++ ABI: a pointer to a virtual member holds 1 + the slot's byte offset.
+template <typename Member>
+long slotOf(Member member)
+{
+    struct { long ptr; long adjust; } raw;
+    static_assert(sizeof raw == sizeof member, "Itanium member pointer");
+    std::memcpy(&raw, &member, sizeof raw);
+    return (raw.ptr - 1) / long(sizeof(void*));
+}
+
+} // namespace
+
+class TestRelaydesk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase() { ReleaseRelaydeskSdk(); }
+    void slotsAreInInterfaceOrder();
+    void noObjectWithoutInit();
+    void connectsAndReportsLayoutOnItsThread();
+    void operationsWhileNotConnectedAreDropped();
+    void connectFailures_data();
+    void connectFailures();
+    void garbageFromServerIsProtocolFailure();
+    void lossIsReportedOnce();
+    void disconnectFlushesQueuedOperationsAndStaysSilent();
+
+private:
+    bool waitForStatuses(size_t count, int timeoutMs = 5000);
+    std::vector<int> statuses();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MatrixSimProcess> m_sim;
+    Observed m_observed;
+    MatrixWallControl* m_wall = nullptr;
+};
+
+void TestRelaydesk::initTestCase()
+{
+    g_observed = &m_observed;
+    m_sim = std::make_unique<MatrixSimProcess>(m_dir.filePath(QStringLiteral("wall.json")));
+    QVERIFY(m_sim->start(freeLoopbackPort()));
+    QCOMPARE(InitRelaydeskSdk(), 0);
+}
+
+void TestRelaydesk::init()
+{
+    m_observed.statuses.clear();
+    m_observed.layouts.clear();
+    m_observed.threads.clear();
+    m_observed.requestLayoutOnConnect = true;
+    m_wall = GetWallgrid();
+    QVERIFY(m_wall);
+    QCOMPARE(m_wall->setCallbacks(m_wall, &onConnectState, nullptr, &onLayout, nullptr, nullptr), 0);
+}
+
+void TestRelaydesk::cleanup()
+{
+    ReleaseWallgrid(m_wall); // joins the network thread: no callback after this
+    m_wall = nullptr;
+}
+
+bool TestRelaydesk::waitForStatuses(size_t count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> lock(m_observed.mutex);
+        return m_observed.statuses.size() >= count;
+    }, timeoutMs);
+}
+
+std::vector<int> TestRelaydesk::statuses()
+{
+    std::lock_guard<std::mutex> lock(m_observed.mutex);
+    return m_observed.statuses;
+}
+
+void TestRelaydesk::slotsAreInInterfaceOrder()
+{
+    QCOMPARE(slotOf(&MatrixWallControl::connectServer), 0L);
+    QCOMPARE(slotOf(&MatrixWallControl::disconnectServer), 1L);
+    QCOMPARE(slotOf(&MatrixWallControl::setCallbacks), 2L);
+    QCOMPARE(slotOf(&MatrixWallControl::isConnected), 3L);
+    QCOMPARE(slotOf(&MatrixWallControl::requestLayout), 4L);
+    QCOMPARE(slotOf(&MatrixWallControl::setWallSize), 5L);
+    QCOMPARE(slotOf(&MatrixWallControl::setScreenOrder), 6L);
+    QCOMPARE(slotOf(&MatrixWallControl::lastLayout), 7L);
+    QCOMPARE(slotOf(&MatrixWallControl::setArrangeMode), 8L);
+    QCOMPARE(slotOf(&MatrixWallControl::setWallEnabled), 9L);
+    QCOMPARE(slotOf(&MatrixWallControl::identifyScreens), 10L);
+    QCOMPARE(slotOf(&MatrixWallControl::lastStatus), 11L);
+    QCOMPARE(slotOf(&MatrixWallControl::setBatchUpdate), 12L);
+    QCOMPARE(slotOf(&MatrixWallControl::splitScreen), 13L);
+    QCOMPARE(slotOf(&MatrixWallControl::setScreenChannels), 14L);
+    QCOMPARE(slotOf(&MatrixWallControl::clearScreenChannels), 15L);
+}
+
+void TestRelaydesk::noObjectWithoutInit()
+{
+    ReleaseRelaydeskSdk();
+    QCOMPARE(GetWallgrid(), nullptr);
+    ReleaseRelaydeskSdk(); // more releases than inits do no harm
+    QCOMPARE(GetWallgrid(), nullptr);
+    InitRelaydeskSdk();
+    MatrixWallControl* wall = GetWallgrid();
+    QVERIFY(wall);
+    ReleaseWallgrid(wall);
+    ReleaseWallgrid(nullptr);
+}
+
+void TestRelaydesk::connectsAndReportsLayoutOnItsThread()
+{
+    QCOMPARE(m_wall->lastStatus(), -1);
+    QVERIFY(!m_wall->isConnected());
+    m_wall->connectServer("127.0.0.1", m_sim->port());
+    QVERIFY(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> lock(m_observed.mutex);
+        return !m_observed.layouts.empty();
+    }, 5000));
+    QCOMPARE(statuses(), std::vector<int>{RELAYDESK_STATUS_CONNECTED});
+    QVERIFY(m_wall->isConnected());
+    QCOMPARE(m_wall->lastStatus(), 0);
+
+    std::lock_guard<std::mutex> lock(m_observed.mutex);
+    const RelaydeskLayoutReport& report = m_observed.layouts.front();
+    QCOMPARE(report.entryCount, 12);
+    QCOMPARE(report.rows, 3);
+    QCOMPARE(report.columns, 4);
+    QCOMPARE(report.screens[11].screenIndex, 11);
+    QCOMPARE(report.screens[11].splitCount, 4);
+    RelaydeskLayoutReport copy;
+    QCOMPARE(m_wall->lastLayout(&copy), 0);
+    QCOMPARE(std::memcmp(&copy, &report, sizeof copy), 0);
+    for (std::thread::id id : m_observed.threads)
+        QVERIFY(id != std::this_thread::get_id());
+}
+
+void TestRelaydesk::operationsWhileNotConnectedAreDropped()
+{
+    QCOMPARE(m_wall->splitScreen(0, 9), int(RELAYDESK_NOT_CONNECTED));
+    QCOMPARE(m_wall->requestLayout(), int(RELAYDESK_NOT_CONNECTED));
+    RelaydeskLayoutReport report;
+    QCOMPARE(m_wall->lastLayout(&report), int(RELAYDESK_NO_LAYOUT));
+    // Out-of-range tables are refused before anything is read from them.
+    QCOMPARE(m_wall->setScreenOrder(nullptr, 3), int(RELAYDESK_BAD_ARGUMENT));
+    QCOMPARE(m_wall->setScreenChannels(0, nullptr, 109), int(RELAYDESK_BAD_ARGUMENT));
+
+    m_wall->connectServer("127.0.0.1", m_sim->port());
+    QCOMPARE(m_wall->splitScreen(0, 9), int(RELAYDESK_NOT_CONNECTED)); // still connecting
+    QVERIFY(waitForStatuses(1));
+    QCOMPARE(m_wall->splitScreen(0, 9), 0);
+    m_wall->disconnectServer();
+    QCOMPARE(m_wall->splitScreen(0, 1), int(RELAYDESK_NOT_CONNECTED));
+}
+
+void TestRelaydesk::connectFailures_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("status");
+    QTest::newRow("closed port") << QByteArray("127.0.0.2") << int(freeLoopbackPort()) << int(RELAYDESK_STATUS_REFUSED);
+    QTest::newRow("empty address") << QByteArray("") << 9010 << int(RELAYDESK_STATUS_BAD_ADDRESS);
+    QTest::newRow("host name") << QByteArray("localhost") << 9010 << int(RELAYDESK_STATUS_BAD_ADDRESS);
+    QTest::newRow("port 0") << QByteArray("127.0.0.1") << 0 << int(RELAYDESK_STATUS_BAD_ADDRESS);
+    QTest::newRow("port 70000") << QByteArray("127.0.0.1") << 70000 << int(RELAYDESK_STATUS_BAD_ADDRESS);
+}
+
+void TestRelaydesk::connectFailures()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(int, port);
+    QFETCH(int, status);
+    m_wall->connectServer(address.constData(), port);
+    QVERIFY(waitForStatuses(1));
+    QCOMPARE(statuses(), std::vector<int>{status});
+    QCOMPARE(m_wall->lastStatus(), status);
+    QVERIFY(!m_wall->isConnected());
+}
+
+void TestRelaydesk::garbageFromServerIsProtocolFailure()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        server.nextPendingConnection()->write("SSH-2.0-OpenSSH_9.2\r\n");
+    });
+    m_wall->connectServer("127.0.0.1", server.serverPort());
+    QVERIFY(waitForStatuses(1));
+    QCOMPARE(statuses(), std::vector<int>{RELAYDESK_STATUS_PROTOCOL});
+}
+
+void TestRelaydesk::lossIsReportedOnce()
+{
+    // A server that greets, then hangs up.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        socket->write(relaydesk::encodeMessage(relaydesk::helloMessage(QStringLiteral("test"))));
+        socket->disconnectFromHost();
+    });
+    m_observed.requestLayoutOnConnect = false;
+    m_wall->connectServer("127.0.0.1", server.serverPort());
+    QVERIFY(waitForStatuses(2));
+    QTest::qWait(200);
+    QCOMPARE(statuses(), (std::vector<int>{RELAYDESK_STATUS_CONNECTED, RELAYDESK_STATUS_LOST}));
+    QVERIFY(!m_wall->isConnected());
+}
+
+void TestRelaydesk::disconnectFlushesQueuedOperationsAndStaysSilent()
+{
+    m_wall->connectServer("127.0.0.1", m_sim->port());
+    QVERIFY(waitForStatuses(1));
+    QCOMPARE(m_wall->identifyScreens(true), 0);
+    m_wall->disconnectServer(); // right after: the operation must still get there
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->state().value(QStringLiteral("identify")).toBool(), 5000);
+    QTest::qWait(200);
+    QCOMPARE(statuses(), std::vector<int>{RELAYDESK_STATUS_CONNECTED});
+}
+
+QTEST_GUILESS_MAIN(TestRelaydesk)
+#include "tst_relaydesk.moc"
