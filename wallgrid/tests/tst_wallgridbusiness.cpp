@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace WALLGRID;
 namespace rec = relaydesk_recording;
@@ -53,12 +54,19 @@ void onOtherThread(const std::function<void()>& f)
     thread.join();
 }
 
+// Writes a 32-bit little-endian integer at a byte offset.
+void putInt32(char* buffer, int offset, qint32 value)
+{
+    const qint32 little = qToLittleEndian(value);
+    std::memcpy(buffer + offset, &little, sizeof little);
+}
+
 // A layout report written byte by byte at the documented offsets.
 RelaydeskLayoutReport layoutReport(qint32 count, qint32 rows, qint32 columns, qint32 arrangeFlag,
                                    const QVector<QPair<qint32, qint32>>& entries)
 {
-    QByteArray bytes(int(sizeof(RelaydeskLayoutReport)), '\0');
-    auto put = [&bytes](int offset, qint32 value) { qToLittleEndian(value, bytes.data() + offset); };
+    std::vector<char> bytes(sizeof(RelaydeskLayoutReport), '\0');
+    auto put = [&bytes](int offset, qint32 value) { putInt32(bytes.data(), offset, value); };
     put(16, count);
     put(28, rows);
     put(32, columns);
@@ -68,7 +76,7 @@ RelaydeskLayoutReport layoutReport(qint32 count, qint32 rows, qint32 columns, qi
         put(80 + 56 * i + 8, entries[i].second);
     }
     RelaydeskLayoutReport report;
-    std::memcpy(&report, bytes.constData(), sizeof report);
+    std::memcpy(&report, bytes.data(), sizeof report);
     return report;
 }
 
@@ -207,13 +215,11 @@ void TestWallgridBusiness::channelEntriesByteByByte()
     QCOMPARE(int(entries.size()), 2);
 
     for (int i = 0; i < 2; ++i) {
-        QByteArray expected(288, '\0');
-        auto text = [&expected](int offset, const QByteArray& bytes) {
-            expected.replace(offset, bytes.size(), bytes);
+        std::vector<char> bytes(288, '\0');
+        auto text = [&bytes](int offset, const QByteArray& value) {
+            std::memcpy(bytes.data() + offset, value.constData(), size_t(value.size()));
         };
-        auto number = [&expected](int offset, qint32 value) {
-            qToLittleEndian(value, expected.data() + offset);
-        };
+        auto number = [&bytes](int offset, qint32 value) { putInt32(bytes.data(), offset, value); };
         text(0, channels[i].channelName.toUtf8());
         text(124, channels[i].deviceId.toUtf8());
         number(208, channels[i].channelIndex + 1);
@@ -221,6 +227,7 @@ void TestWallgridBusiness::channelEntriesByteByByte()
         number(216, 1);
         text(220, QByteArray(kInvokerName));
         number(284, 0);
+        const QByteArray expected(bytes.data(), int(bytes.size()));
         const QByteArray actual(reinterpret_cast<const char*>(&entries[size_t(i)]), 288);
         QCOMPARE(actual.toHex(), expected.toHex());
     }

@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
+#include <mutex>
+
 using namespace WALLGRID;
 using relaydesk_testing::MatrixSimProcess;
 using relaydesk_testing::freeLoopbackPort;
@@ -42,7 +45,7 @@ bool addServer(const QString& name, const QHostAddress& address, quint16 port)
     return business().serverByName(name).serverUid == server.serverUid;
 }
 
-// Records what the hub delivers, where it is delivered and where it was emitted.
+// Records what the hub delivers on the GUI thread, and where it was delivered.
 struct HubReceiver : QObject
 {
     HubReceiver()
@@ -57,31 +60,43 @@ struct HubReceiver : QObject
                     layouts << info;
                     receivingThreads << QThread::currentThread();
                 });
-        auto noteEmitter = [this] {
-            std::lock_guard<std::mutex> lock(mutex);
-            emittingThreads << QThread::currentThread();
-        };
-        connect(&hub(), &WallgridSignals::signalServerConnectState, this, noteEmitter, Qt::DirectConnection);
-        connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, noteEmitter, Qt::DirectConnection);
     }
     bool allOnGuiThread() const
     {
         return std::all_of(receivingThreads.begin(), receivingThreads.end(),
                            [](QThread* t) { return t == qApp->thread(); });
     }
-    bool noneEmittedOnGuiThread()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return !emittingThreads.isEmpty()
-               && std::none_of(emittingThreads.begin(), emittingThreads.end(),
-                               [](QThread* t) { return t == qApp->thread(); });
-    }
 
     QList<QPair<QString, bool>> states;
     QList<MatrixCellsLayoutInfo> layouts;
     QList<QThread*> receivingThreads;
-    std::mutex mutex;
-    QList<QThread*> emittingThreads;
+};
+
+// Notes the threads the hub's two SDK signals are emitted on. Lives as long as the test
+// program, so no emission can meet it half destroyed.
+class EmitterThreads : public QObject
+{
+public:
+    EmitterThreads()
+    {
+        auto note = [this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_emittedOnGuiThread = m_emittedOnGuiThread || QThread::currentThread() == qApp->thread();
+            ++m_count;
+        };
+        connect(&hub(), &WallgridSignals::signalServerConnectState, this, note, Qt::DirectConnection);
+        connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, note, Qt::DirectConnection);
+    }
+    bool noneOnGuiThread() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count > 0 && !m_emittedOnGuiThread;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    int m_count = 0;
+    bool m_emittedOnGuiThread = false;
 };
 
 QList<int> splitCounts(const MatrixCellsLayoutInfo& info)
@@ -114,11 +129,13 @@ private:
     QTemporaryDir m_programDir;
     std::unique_ptr<MatrixSimProcess> m_sim;
     QTcpServer m_silentServer; // accepts connections and never says a word
+    EmitterThreads* m_emitterThreads = nullptr;
 };
 
 void TestWallgridConnection::initTestCase()
 {
     QVERIFY(QDir::setCurrent(m_programDir.path()));
+    m_emitterThreads = new EmitterThreads; // never deleted: see the class
     m_sim = std::make_unique<MatrixSimProcess>(m_programDir.filePath(QStringLiteral("wall.json")));
     QVERIFY(m_sim->start(freeLoopbackPort()));
     const QHostAddress silentAddress(QStringLiteral("127.0.0.3"));
@@ -147,7 +164,7 @@ void TestWallgridConnection::connectReportsStateThenLayout()
     QTRY_COMPARE_WITH_TIMEOUT(receiver.layouts.size(), 1, 5000);
     QCOMPARE(receiver.states, (QList<QPair<QString, bool>>{{QStringLiteral("sim"), true}}));
     QVERIFY(receiver.allOnGuiThread());
-    QVERIFY(receiver.noneEmittedOnGuiThread());
+    QVERIFY(m_emitterThreads->noneOnGuiThread());
 
     const MatrixCellsLayoutInfo info = receiver.layouts.first();
     QCOMPARE(info.screenCount, 12);
