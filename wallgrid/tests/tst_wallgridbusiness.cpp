@@ -3,6 +3,8 @@
 #include "channelentry.h"
 #include "recordingwall.h"
 #include "wallgridbusiness.h"
+#include "hubreceiver.h"
+#include "invokedtest.h"
 #include "wallgridsignals.h"
 
 #include <QApplication>
@@ -80,26 +82,6 @@ RelaydeskLayoutReport layoutReport(qint32 count, qint32 rows, qint32 columns, qi
     return report;
 }
 
-// Collects hub signals on the GUI thread, with the thread they arrived on.
-struct HubReceiver : QObject
-{
-    HubReceiver()
-    {
-        connect(&hub(), &WallgridSignals::signalServerConnectState, this,
-                [this](const QString& name, bool ok) {
-                    states << qMakePair(name, ok);
-                    threads << QThread::currentThread();
-                });
-        connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this,
-                [this](const MatrixCellsLayoutInfo& info) {
-                    layouts << info;
-                    threads << QThread::currentThread();
-                });
-    }
-    QList<QPair<QString, bool>> states;
-    QList<MatrixCellsLayoutInfo> layouts;
-    QList<QThread*> threads;
-};
 
 QByteArray hex(const char* field, int size)
 {
@@ -303,7 +285,7 @@ void TestWallgridBusiness::connectedStatusRequestsLayoutBeforeSignal()
     QCOMPARE(recordedCalls(), (QStringList{QStringLiteral("requestLayout()"), QStringLiteral("signal(wall A,1)")}));
     QTRY_COMPARE(receiver.states.size(), 1);
     QCOMPARE(receiver.states.first(), qMakePair(QStringLiteral("wall A"), true));
-    QCOMPARE(receiver.threads.first(), qApp->thread());
+    QVERIFY(receiver.allOnGuiThread());
 }
 
 void TestWallgridBusiness::failedStatusCallsNothing_data()
@@ -354,7 +336,7 @@ void TestWallgridBusiness::layoutReportBecomesLayoutInfo()
     HubReceiver receiver;
     onOtherThread([&report] { QVERIFY(rec::fireLayout(report)); });
     QTRY_COMPARE(receiver.layouts.size(), 1);
-    QCOMPARE(receiver.threads.first(), qApp->thread());
+    QVERIFY(receiver.allOnGuiThread());
     const MatrixCellsLayoutInfo info = receiver.layouts.first();
     QCOMPARE(info.screenCount, expectedNumbers.size());
     QCOMPARE(info.layoutPage, expectedPage);
@@ -452,13 +434,7 @@ int main(int argc, char* argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         return runChild(argc, argv);
-    char platform[] = "platformA";
-    char name[] = "alarmclient";
-    char* args[] = {argv[0], name, platform, nullptr};
-    int count = 3;
-    QApplication app(count, args);
-    TestWallgridBusiness test;
-    return QTest::qExec(&test);
+    return runInvokedTest<TestWallgridBusiness>(argv[0]);
 }
 
 #include "tst_wallgridbusiness.moc"

@@ -2,6 +2,8 @@
 // loopback: connection states and layout reports arrive on the GUI thread through the hub.
 #include "matrixsimprocess.h"
 #include "wallgridbusiness.h"
+#include "hubreceiver.h"
+#include "invokedtest.h"
 #include "wallgridsignals.h"
 
 #include <QApplication>
@@ -45,32 +47,6 @@ bool addServer(const QString& name, const QHostAddress& address, quint16 port)
     return business().serverByName(name).serverUid == server.serverUid;
 }
 
-// Records what the hub delivers on the GUI thread, and where it was delivered.
-struct HubReceiver : QObject
-{
-    HubReceiver()
-    {
-        connect(&hub(), &WallgridSignals::signalServerConnectState, this,
-                [this](const QString& name, bool ok) {
-                    states << qMakePair(name, ok);
-                    receivingThreads << QThread::currentThread();
-                });
-        connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this,
-                [this](const MatrixCellsLayoutInfo& info) {
-                    layouts << info;
-                    receivingThreads << QThread::currentThread();
-                });
-    }
-    bool allOnGuiThread() const
-    {
-        return std::all_of(receivingThreads.begin(), receivingThreads.end(),
-                           [](QThread* t) { return t == qApp->thread(); });
-    }
-
-    QList<QPair<QString, bool>> states;
-    QList<MatrixCellsLayoutInfo> layouts;
-    QList<QThread*> receivingThreads;
-};
 
 // Notes the threads the hub's two SDK signals are emitted on. Lives as long as the test
 // program, so no emission can meet it half destroyed.
@@ -118,8 +94,8 @@ private slots:
     void connectReportsStateThenLayout();
     void arrangeModeShowsAsNumberingPage();
     void savedArrangementShowsInNextReport();
-    void closedPortFailsWithinFiveSeconds();
-    void silentServerFailsWithinFiveSeconds();
+    void unreachableServerFailsWithinFiveSeconds_data();
+    void unreachableServerFailsWithinFiveSeconds();
     void killedSimulatorIsLostConnection();
 
 private:
@@ -219,28 +195,25 @@ void TestWallgridConnection::savedArrangementShowsInNextReport()
     QCOMPARE(channels.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("大门"));
 }
 
-void TestWallgridConnection::closedPortFailsWithinFiveSeconds()
+void TestWallgridConnection::unreachableServerFailsWithinFiveSeconds_data()
 {
-    HubReceiver receiver;
-    QElapsedTimer timer;
-    timer.start();
-    business().connectServer(QStringLiteral("closed"));
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.states.size(), 1, 5000);
-    QVERIFY(timer.elapsed() < 5000);
-    QCOMPARE(receiver.states.first(), qMakePair(QStringLiteral("closed"), false));
-    QVERIFY(receiver.allOnGuiThread());
-    QVERIFY(receiver.layouts.isEmpty());
+    QTest::addColumn<QString>("server");
+    QTest::newRow("closed port") << QStringLiteral("closed");
+    QTest::newRow("silent server") << QStringLiteral("silent");
 }
 
-void TestWallgridConnection::silentServerFailsWithinFiveSeconds()
+void TestWallgridConnection::unreachableServerFailsWithinFiveSeconds()
 {
+    QFETCH(QString, server);
     HubReceiver receiver;
     QElapsedTimer timer;
     timer.start();
-    business().connectServer(QStringLiteral("silent"));
+    business().connectServer(server);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.states.size(), 1, 5000);
     QVERIFY(timer.elapsed() < 5000);
-    QCOMPARE(receiver.states.first(), qMakePair(QStringLiteral("silent"), false));
+    QCOMPARE(receiver.states.first(), qMakePair(server, false));
+    QVERIFY(receiver.allOnGuiThread());
+    QVERIFY(receiver.layouts.isEmpty());
 }
 
 void TestWallgridConnection::killedSimulatorIsLostConnection()
@@ -261,13 +234,7 @@ void TestWallgridConnection::killedSimulatorIsLostConnection()
 
 int main(int, char* argv[])
 {
-    char platform[] = "platformA";
-    char name[] = "alarmclient";
-    char* args[] = {argv[0], name, platform, nullptr};
-    int count = 3;
-    QApplication app(count, args);
-    TestWallgridConnection test;
-    return QTest::qExec(&test);
+    return runInvokedTest<TestWallgridConnection>(argv[0]);
 }
 
 #include "tst_wallgridconnection.moc"

@@ -193,19 +193,18 @@ int NetworkWall::connectServer(const char* ipv4Address, int port)
     Command command(Command::Connect);
     command.address = ipv4Address ? ipv4Address : "";
     command.port = port;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        command.generation = ++m_generation;
-        m_connected = false;
-        m_hasLayout = false;
-    }
-    post(std::move(command));
+    postRestart(std::move(command));
     return RELAYDESK_OK;
 }
 
 int NetworkWall::disconnectServer()
 {
-    Command command(Command::Disconnect);
+    postRestart(Command(Command::Disconnect));
+    return RELAYDESK_OK;
+}
+
+void NetworkWall::postRestart(Command command)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         command.generation = ++m_generation;
@@ -213,7 +212,6 @@ int NetworkWall::disconnectServer()
         m_hasLayout = false;
     }
     post(std::move(command));
-    return RELAYDESK_OK;
 }
 
 int NetworkWall::setCallbacks(void* context, RelaydeskConnectStateCallback connectState,

@@ -65,6 +65,8 @@ private:
 
     int send(const QJsonObject& message);
     void post(Command command);
+    // Ends whatever connection there is, silently, and queues `command` in its place.
+    void postRestart(Command command);
     void run();
     bool handleCommands(Link& link);
     // Callbacks, on the network thread, only for the caller's current connection.
