@@ -3,16 +3,17 @@
 #include <QApplication>
 #include <QTest>
 
-// Runs the test object T in an application started as its invoker would start Wallgrid:
-// "<program> alarmclient platformA".
+// Runs the test object T in an application whose arguments are those an invoker gives
+// Wallgrid: "<program> alarmclient platformA". The test's own options (function names,
+// -o, ...) still reach QtTest.
 template <typename T>
-int runInvokedTest(char* program)
+int runInvokedTest(int argc, char* argv[])
 {
     char name[] = "alarmclient";
     char platform[] = "platformA";
-    char* args[] = {program, name, platform, nullptr};
+    char* args[] = {argv[0], name, platform, nullptr};
     int count = 3;
     QApplication app(count, args);
     T test;
-    return QTest::qExec(&test);
+    return QTest::qExec(&test, argc, argv);
 }

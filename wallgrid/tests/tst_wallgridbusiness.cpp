@@ -434,7 +434,7 @@ int main(int argc, char* argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         return runChild(argc, argv);
-    return runInvokedTest<TestWallgridBusiness>(argv[0]);
+    return runInvokedTest<TestWallgridBusiness>(argc, argv);
 }
 
 #include "tst_wallgridbusiness.moc"

@@ -232,9 +232,9 @@ void TestWallgridConnection::killedSimulatorIsLostConnection()
     QCOMPARE(receiver.states.size(), 2);
 }
 
-int main(int, char* argv[])
+int main(int argc, char* argv[])
 {
-    return runInvokedTest<TestWallgridConnection>(argv[0]);
+    return runInvokedTest<TestWallgridConnection>(argc, argv);
 }
 
 #include "tst_wallgridconnection.moc"
