@@ -1,6 +1,7 @@
 #include "ipaddressframe.h"
 #include "iplineedit.h"
 #include "modifymatrixserverdlg.h"
+#include "servertestdata.h"
 #include "wallgridbusiness.h"
 #include "wallgridinit.h"
 
@@ -18,23 +19,18 @@ using namespace WALLGRID;
 
 namespace {
 
-MatrixServerInfo makeServer(const QString& name, const QString& ip, int port)
-{
-    MatrixServerInfo server;
-    server.serverUid = QUuid::createUuid().toString();
-    server.serverName = name;
-    server.serverIp = ip;
-    server.serverPort = port;
-    return server;
-}
-
-// Drives the dialog as the operator does: click into a field, select all, type.
+// Opens the dialog and drives it as the operator does: click into a field, select all, type.
 class DialogDriver
 {
 public:
-    explicit DialogDriver(ModifyMatrixServerDlg& dialog)
-        : m_dialog(dialog)
+    explicit DialogDriver(const MatrixServerInfo* server = nullptr)
+        : dialog(nullptr, server)
     {
+    }
+    bool open()
+    {
+        dialog.show();
+        return QTest::qWaitForWindowExposed(&dialog);
     }
 
     QLineEdit* name() const { return child<QLineEdit>("serverName"); }
@@ -62,11 +58,10 @@ public:
     template<typename T>
     T* child(const char* name) const
     {
-        return m_dialog.findChild<T*>(QLatin1String(name));
+        return dialog.findChild<T*>(QLatin1String(name));
     }
 
-private:
-    ModifyMatrixServerDlg& m_dialog;
+    ModifyMatrixServerDlg dialog;
 };
 
 // The widget whose top-left corner the tool tip stands at; null when none is shown.
@@ -133,8 +128,8 @@ void TestModifyMatrixServerDlg::cleanup()
 
 void TestModifyMatrixServerDlg::addModeForm()
 {
-    ModifyMatrixServerDlg dialog;
-    DialogDriver ui(dialog);
+    DialogDriver ui;
+    ModifyMatrixServerDlg& dialog = ui.dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("WALLGRID__ModifyMatrixServerDlg"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("添加矩阵服务器"));
     QCOMPARE(ui.child<QLabel>("title")->text(), QStringLiteral("添加矩阵服务器"));
@@ -180,10 +175,9 @@ void TestModifyMatrixServerDlg::validation()
     QFETCH(QString, message);
     QFETCH(QString, at);
 
-    ModifyMatrixServerDlg dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    DialogDriver ui(dialog);
+    DialogDriver ui;
+    QVERIFY(ui.open());
+    ModifyMatrixServerDlg& dialog = ui.dialog;
     ui.type(ui.name(), name);
     ui.typeIp(typedIp);
     ui.type(ui.port(), port);
@@ -199,10 +193,9 @@ void TestModifyMatrixServerDlg::validation()
 
 void TestModifyMatrixServerDlg::acceptedServerIsComplete()
 {
-    ModifyMatrixServerDlg dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    DialogDriver ui(dialog);
+    DialogDriver ui;
+    QVERIFY(ui.open());
+    ModifyMatrixServerDlg& dialog = ui.dialog;
     ui.type(ui.name(), QStringLiteral("gamma"));
     // 192, 168, nothing, 1: "." in the empty third field stays there, so click the fourth.
     ui.typeIp(QStringLiteral("192168."));
@@ -226,10 +219,8 @@ void TestModifyMatrixServerDlg::acceptedServerIsComplete()
 
 void TestModifyMatrixServerDlg::portFieldRefusesBadInput()
 {
-    ModifyMatrixServerDlg dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    DialogDriver ui(dialog);
+    DialogDriver ui;
+    QVERIFY(ui.open());
     const QList<QPair<QString, QString>> typedAndKept = {
         { "0", "" }, { "080", "80" }, { "+80", "80" }, { "8,080", "8080" },
         { "65535", "65535" }, { "65536", "6553" }, { "9a0", "90" },
@@ -242,10 +233,9 @@ void TestModifyMatrixServerDlg::portFieldRefusesBadInput()
 
 void TestModifyMatrixServerDlg::editKeepsOwnNameAndAddress()
 {
-    ModifyMatrixServerDlg dialog(nullptr, &m_beta);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    DialogDriver ui(dialog);
+    DialogDriver ui(&m_beta);
+    QVERIFY(ui.open());
+    ModifyMatrixServerDlg& dialog = ui.dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("编辑矩阵服务器"));
     QCOMPARE(ui.name()->text(), QStringLiteral("beta"));
     QCOMPARE(ui.ip()->text(), QStringLiteral("10.0.0.2"));
@@ -264,10 +254,9 @@ void TestModifyMatrixServerDlg::editKeepsOwnNameAndAddress()
 
 void TestModifyMatrixServerDlg::editRejectsOtherServersName()
 {
-    ModifyMatrixServerDlg dialog(nullptr, &m_beta);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    DialogDriver ui(dialog);
+    DialogDriver ui(&m_beta);
+    QVERIFY(ui.open());
+    ModifyMatrixServerDlg& dialog = ui.dialog;
     ui.type(ui.name(), QStringLiteral("alpha"));
     ui.save();
     QCOMPARE(QToolTip::text(), QStringLiteral("矩阵服务器名称已存在！"));
@@ -282,10 +271,9 @@ void TestModifyMatrixServerDlg::editRejectsOtherServersName()
 
 void TestModifyMatrixServerDlg::cancelRejects()
 {
-    ModifyMatrixServerDlg dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    DialogDriver ui(dialog);
+    DialogDriver ui;
+    QVERIFY(ui.open());
+    ModifyMatrixServerDlg& dialog = ui.dialog;
     ui.type(ui.name(), QStringLiteral("gamma"));
     dialog.setResult(QDialog::Accepted);
     QTest::mouseClick(ui.child<QPushButton>("cancelBt"), Qt::LeftButton);

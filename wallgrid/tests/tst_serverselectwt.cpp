@@ -1,4 +1,5 @@
 #include "serverselectwt.h"
+#include "servertestdata.h"
 #include "wallgridbusiness.h"
 #include "wallgridsignals.h"
 
@@ -8,20 +9,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 using namespace WALLGRID;
 
 namespace {
-
-MatrixServerInfo makeServer(const QString& name, const QString& ip)
-{
-    MatrixServerInfo server;
-    server.serverUid = QUuid::createUuid().toString();
-    server.serverName = name;
-    server.serverIp = ip;
-    return server;
-}
 
 // The strip's layout from top to bottom: button texts, "-" for a separator.
 QStringList layoutRows(const ServerSelectWt& strip)
@@ -31,9 +22,10 @@ QStringList layoutRows(const ServerSelectWt& strip)
         QWidget* widget = strip.layout()->itemAt(i)->widget();
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             rows << button->text();
-            if (button->height() != 30 && button->minimumHeight() != 30)
+            if (button->minimumHeight() != 30 || button->maximumHeight() != 30)
                 rows << QStringLiteral("(wrong height)");
-        } else if (widget->property("splitWt").toBool() && widget->minimumHeight() == 1) {
+        } else if (widget->property("splitWt").toBool() && widget->minimumHeight() == 1
+                   && widget->maximumHeight() == 1) {
             rows << QStringLiteral("-");
         } else {
             rows << QStringLiteral("?");
