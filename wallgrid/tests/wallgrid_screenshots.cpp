@@ -5,7 +5,9 @@
 #include "iplineedit.h"
 #include "messagebox.h"
 #include "modifymatrixserverdlg.h"
+#include "serverselectwt.h"
 #include "waitdialog.h"
+#include "wallgridbusiness.h"
 #include "wallgridinit.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -64,5 +67,18 @@ int main(int argc, char* argv[])
     WaitDialog::instance()->showWait(QObject::tr("Connecting Matrix Server"), false);
     ok = save(*WaitDialog::instance(), output.filePath(QStringLiteral("wait-dialog.png"))) && ok;
     WaitDialog::destroyInstance();
+
+    auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    const QStringList names{ QStringLiteral("大厅电视墙"), QStringLiteral("指挥中心"), QStringLiteral("监控室") };
+    for (int i = 0; i < names.size(); ++i) {
+        MatrixServerInfo server;
+        server.serverUid = QUuid::createUuid().toString();
+        server.serverName = names.at(i);
+        server.serverIp = QStringLiteral("192.168.1.%1").arg(20 + i);
+        business.addServer(server);
+    }
+    ServerSelectWt strip;
+    strip.resize(160, strip.height());
+    ok = save(strip, output.filePath(QStringLiteral("server-strip.png"))) && ok;
     return ok ? 0 : 1;
 }
