@@ -38,6 +38,12 @@ ServerSelectWt::ServerSelectWt(QWidget* parent)
 
 void ServerSelectWt::addServerButton(const MatrixServerInfo& server)
 {
+    // Names are unique; a second button under the same name would be orphaned by the map
+    // and bring a separator too many.
+    if (QPushButton* existing = m_buttons.value(server.serverName)) {
+        existing->setProperty(serverUidProperty, server.serverUid);
+        return;
+    }
     auto* button = new QPushButton(server.serverName, this);
     button->setFixedHeight(buttonHeight);
     button->setProperty("serverSelButton", true);

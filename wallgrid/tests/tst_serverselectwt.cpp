@@ -83,6 +83,11 @@ void TestServerSelectWt::addKeepsNameOrderWithSeparators()
     QCOMPARE(strip.height(), 92);
     QCOMPARE(strip.width(), 150);
 
+    strip.addServerButton(makeServer(QStringLiteral("b"), QString())); // name already shown
+    QCOMPARE(layoutRows(strip), (QStringList{ "a", "-", "b", "-", "c" }));
+    QCOMPARE(strip.findChildren<QPushButton*>().size(), 3);
+    QCOMPARE(strip.height(), 92);
+
     auto* button = qobject_cast<QPushButton*>(strip.layout()->itemAt(0)->widget());
     QVERIFY(button->property("serverSelButton").toBool());
     QVERIFY(!button->property(ServerSelectWt::serverUidProperty).toString().isEmpty());
