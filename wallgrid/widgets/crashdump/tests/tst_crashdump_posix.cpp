@@ -49,6 +49,14 @@ std::string localStamp(time_t when)
     return text;
 }
 
+// time() reads a coarse clock that may lag a crash's clock_gettime() across a second.
+time_t preciseNow()
+{
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 struct DumpName
 {
     long processId = 0;
@@ -115,11 +123,11 @@ protected:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string program = m_program.string();
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode), nullptr};
-        m_before = time(nullptr);
+        m_before = preciseNow();
         int status = -1;
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ) == 0)
             waitpid(m_pid, &status, 0);
-        m_after = time(nullptr);
+        m_after = preciseNow();
         posix_spawn_file_actions_destroy(&actions);
         m_stderr = readFile(m_stderrPath);
         fs::remove(m_stderrPath);
