@@ -13,6 +13,10 @@
 
 #ifdef _WIN32
 
+// Keep windows.h from defining min/max over the includer's code.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace WALLGRID {
@@ -78,8 +82,9 @@ struct CrashTime
 // The process-wide lock that serialises reports.
 CrashLock* crashDumpLock();
 
-// Catches SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on an alternate stack (set up for the
-// calling thread; other threads' crashes run on their own stacks). Also notes the program
+// Catches SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on an alternate stack, so that even a
+// stack overflow is reported. The alternate stack serves the calling thread (start-up calls
+// this on the GUI thread); other threads' crashes are handled on their own stacks. Also notes the program
 // directory and the local-time offsets, which cannot be looked up safely at crash time.
 // False when a handler could not be installed.
 bool installCrashHandler();

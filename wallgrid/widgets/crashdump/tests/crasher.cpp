@@ -54,6 +54,16 @@ __attribute__((noinline)) void crashByBusError()
         g_quotient = page[0];
 }
 
+// Deep enough to run off the end of the stack; the handler then needs a stack of its own.
+__attribute__((noinline)) int crashByRecursion(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (g_zero == 1)
+        return frame[0];
+    return crashByRecursion(depth + 1) + frame[0];
+}
+
 pthread_barrier_t g_barrier;
 
 void* crashTogether(void*)
@@ -107,6 +117,8 @@ int main(int argc, char* argv[])
         crashByIllegalInstruction();
     else if (!strcmp(mode, "bus"))
         crashByBusError();
+    else if (!strcmp(mode, "overflow"))
+        crashByRecursion(0);
     else if (!strcmp(mode, "threads"))
         crashTwoThreads();
     else if (!strcmp(mode, "orphan"))

@@ -15,8 +15,10 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -214,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"divide", SIGFPE, "(SIGFPE)", "crashByDivision"},
         CrashCase{"abort", SIGABRT, "(SIGABRT)\nSignal code: -6\nSent by process: ", "crashByAbort"},
         CrashCase{"illegal", SIGILL, "(SIGILL)", "crashByIllegalInstruction"},
-        CrashCase{"bus", SIGBUS, "(SIGBUS)", "crashByBusError"}),
+        CrashCase{"bus", SIGBUS, "(SIGBUS)", "crashByBusError"},
+        CrashCase{"overflow", SIGSEGV, "(SIGSEGV)", "crashByRecursion"}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
 
 // Two threads crash at the same moment. The reports take turns and the process ends only
@@ -354,6 +357,53 @@ TEST_F(InProcessDump, writesACompleteReportOfTheCallingThread)
     EXPECT_EQ(fs::status(dump).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     expectCompleteReport(readFile(dump));
+}
+
+// Every name this thread's dump could take from one second ago to a few seconds ahead.
+std::vector<fs::path> namesAround(const fs::path& directory)
+{
+    std::vector<fs::path> names;
+    const long threadId = static_cast<long>(syscall(SYS_gettid));
+    for (time_t when = preciseNow() - 1; when <= preciseNow() + 5; ++when) {
+        char path[4096];
+        formatDumpFileName(path, sizeof path, directory.c_str(), getpid(), threadId,
+                           crashLocalTime(when));
+        names.emplace_back(path);
+    }
+    return names;
+}
+
+// A crash in the same second on the same thread replaces the earlier file completely.
+TEST_F(InProcessDump, replacesAnEarlierFileOfTheSameName)
+{
+    prepareCrashLocalTime(preciseNow());
+    const std::string junk(1 << 20, 'J'); // longer than any report
+    for (const fs::path& name : namesAround(m_directory))
+        std::ofstream(name) << junk;
+    CrashLock lock;
+    ASSERT_TRUE(writeCrashDump(m_directory.c_str(), SIGSEGV, nullptr, nullptr, &lock));
+    int replaced = 0;
+    for (const fs::path& name : namesAround(m_directory)) {
+        const std::string contents = readFile(name);
+        if (contents == junk)
+            continue;
+        ++replaced;
+        expectCompleteReport(contents);
+    }
+    EXPECT_EQ(replaced, 1);
+}
+
+// A link planted under the dump's name is not followed to overwrite its target.
+TEST_F(InProcessDump, refusesToWriteThroughALink)
+{
+    prepareCrashLocalTime(preciseNow());
+    const fs::path victim = m_directory / "victim";
+    std::ofstream(victim) << "keep";
+    for (const fs::path& name : namesAround(m_directory))
+        fs::create_symlink(victim, name);
+    CrashLock lock;
+    EXPECT_FALSE(writeCrashDump(m_directory.c_str(), SIGSEGV, nullptr, nullptr, &lock));
+    EXPECT_EQ(readFile(victim), "keep");
 }
 
 TEST_F(InProcessDump, failsWithoutADirectory)

@@ -288,6 +288,19 @@ protected:
         EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     }
 
+    // Every name the dump of a crasher not yet started could take within the next minute.
+    std::vector<std::wstring> dumpNamesAhead(const CrashRun& suspended) const
+    {
+        std::vector<std::wstring> names;
+        for (int second = -1; second < 60; ++second) {
+            wchar_t name[MAX_PATH];
+            if (formatDumpFileName(name, MAX_PATH, m_directory.path().c_str(),
+                                   suspended.processId, suspended.threadId, localTimeIn(second)))
+                names.push_back(name);
+        }
+        return names;
+    }
+
     // Messages arrive on the reader's thread; wait a little for them.
     std::vector<std::string> messagesOf(DWORD processId)
     {
@@ -355,13 +368,8 @@ TEST_F(CrashingProgram, dbgHelpBesideTheProgramIsTheOneLoaded)
 TEST_F(CrashingProgram, unwritableDumpIsReportedAndTheProcessStillEnds)
 {
     const CrashRun run = runCrasher(m_program, [this](const CrashRun& suspended) {
-        for (int second = -1; second < 60; ++second) {
-            wchar_t name[MAX_PATH];
-            ASSERT_TRUE(formatDumpFileName(name, MAX_PATH, m_directory.path().c_str(),
-                                           suspended.processId, suspended.threadId,
-                                           localTimeIn(second)));
-            CreateDirectoryW(name, nullptr);
-        }
+        for (const std::wstring& name : dumpNamesAhead(suspended))
+            CreateDirectoryW(name.c_str(), nullptr);
     });
     expectEndedByFilter(run);
     for (const std::wstring& name : m_directory.names(L"DUMP-*"))
@@ -369,6 +377,30 @@ TEST_F(CrashingProgram, unwritableDumpIsReportedAndTheProcessStillEnds)
                     & FILE_ATTRIBUTE_DIRECTORY)
             << narrow(name) << " is a file";
     EXPECT_EQ(messagesOf(run.processId), std::vector<std::string>{"Failed to write crash dump "});
+}
+
+// A crash in the same second on the same thread replaces the earlier file completely.
+TEST_F(CrashingProgram, replacesAnEarlierFileOfTheSameName)
+{
+    const std::string junk(1 << 20, 'J'); // longer than the dump
+    std::vector<std::wstring> names;
+    const CrashRun run = runCrasher(m_program, [&](const CrashRun& suspended) {
+        names = dumpNamesAhead(suspended);
+        for (const std::wstring& name : names)
+            std::ofstream(name.c_str(), std::ios::binary) << junk;
+    });
+    expectEndedByFilter(run);
+    ASSERT_EQ(names.size(), 61u);
+    int replaced = 0;
+    for (const std::wstring& name : names) {
+        const std::string contents = readFile(name);
+        if (contents == junk)
+            continue;
+        ++replaced;
+        EXPECT_EQ(contents.substr(0, 4), "MDMP");
+        EXPECT_EQ(contents.find("JJJJJJJJ"), std::string::npos) << "a tail of the old file";
+    }
+    EXPECT_EQ(replaced, 1);
 }
 
 TEST(CrashDumpFileName, carriesProcessThreadDateAndTime)
