@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstdio>
+#include <cstring>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -68,11 +69,14 @@ struct DumpName
 
 bool parseDumpName(const std::string& name, DumpName& parsed)
 {
-    static const std::regex pattern(R"(DUMP-(\d+)-(\d+)-(\d{8})-(\d{6})\.dmp)");
-    std::smatch match;
-    if (!std::regex_match(name, match, pattern))
+    char date[9] = {};
+    char clock[7] = {};
+    int length = 0;
+    if (sscanf(name.c_str(), "DUMP-%ld-%ld-%8[0-9]-%6[0-9].dmp%n", &parsed.processId,
+               &parsed.threadId, date, clock, &length) != 4
+        || static_cast<size_t>(length) != name.size() || strlen(date) != 8 || strlen(clock) != 6)
         return false;
-    parsed = {std::stol(match[1]), std::stol(match[2]), match.str(3) + match.str(4)};
+    parsed.stamp = std::string(date) + clock;
     return true;
 }
 
