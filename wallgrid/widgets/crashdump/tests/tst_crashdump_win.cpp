@@ -132,6 +132,13 @@ class DebugChannel
 public:
     DebugChannel()
     {
+        // Test runs in the same wine session (other build folders) take turns at the buffer.
+        m_turn = CreateMutexW(nullptr, FALSE, L"wallgrid-crashdump-test-dbwin");
+        if (m_turn && WaitForSingleObject(m_turn, 120000) == WAIT_TIMEOUT) {
+            CloseHandle(m_turn);
+            m_turn = nullptr;
+            return;
+        }
         m_bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
         m_dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
         m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
@@ -153,6 +160,10 @@ public:
         for (HANDLE handle : {m_mapping, m_dataReady, m_bufferReady})
             if (handle)
                 CloseHandle(handle);
+        if (m_turn) {
+            ReleaseMutex(m_turn);
+            CloseHandle(m_turn);
+        }
     }
 
     bool listening() const { return m_reader.joinable(); }
@@ -188,6 +199,7 @@ private:
         }
     }
 
+    HANDLE m_turn = nullptr;
     HANDLE m_bufferReady = nullptr;
     HANDLE m_dataReady = nullptr;
     HANDLE m_mapping = nullptr;
@@ -357,7 +369,8 @@ TEST_F(CrashingProgram, dbgHelpBesideTheProgramIsTheOneLoaded)
     const CrashRun run = runCrasher(m_program);
     expectEndedByFilter(run);
     EXPECT_EQ(readFile(m_directory.path() + L"\\dbghelp_standin.log"),
-              "loaded\nMiniDumpWriteDump\nforwarded\n");
+              "loaded\nMiniDumpWriteDump\nforwarded\n")
+        << "under wine, run with WINEDLLOVERRIDES=dbghelp=n,b (ctest sets it)";
     EXPECT_EQ(theDump(run).substr(0, 4), "MDMP");
     EXPECT_EQ(messagesOf(run.processId),
               std::vector<std::string>{"Successfully wrote crash dump "});
