@@ -477,6 +477,42 @@ TEST(LoadDbgHelp, fallsBackToTheSystemSearch)
     EXPECT_EQ(loadDbgHelp(nullptr, L"no_such_library_here.dll"), nullptr);
 }
 
+// Whether `token` holds `privilege` enabled.
+bool privilegeEnabled(HANDLE token, const wchar_t* privilege)
+{
+    LUID luid;
+    if (!LookupPrivilegeValueW(nullptr, privilege, &luid))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    if (size == 0 || !GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size))
+        return false;
+    const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+        const LUID_AND_ATTRIBUTES& entry = privileges->Privileges[i];
+        if (entry.Luid.LowPart == luid.LowPart && entry.Luid.HighPart == luid.HighPart)
+            return entry.Attributes & SE_PRIVILEGE_ENABLED;
+    }
+    return false;
+}
+
+TEST(EnableTokenPrivilege, reportsWhatTheTokenHoldsAndCanBeUndone)
+{
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), 0x28, &token));
+    const bool before = privilegeEnabled(token, L"SeDebugPrivilege");
+    TOKEN_PRIVILEGES previous = {};
+    const bool enabled = enableTokenPrivilege(L"SeDebugPrivilege", token, &previous);
+    EXPECT_EQ(enabled, privilegeEnabled(token, L"SeDebugPrivilege"));
+    if (enabled)
+        AdjustTokenPrivileges(token, FALSE, &previous, 0, nullptr, nullptr);
+    EXPECT_EQ(privilegeEnabled(token, L"SeDebugPrivilege"), before);
+
+    EXPECT_FALSE(enableTokenPrivilege(L"SeNoSuchPrivilege", token, &previous));
+    CloseHandle(token);
+}
+
 TEST(CrashDumpLock, isOneSectionForTheProcess)
 {
     CRITICAL_SECTION* lock = crashDumpLock();
