@@ -5,4 +5,4 @@ build=${CRASHDUMP_SANITIZE_BUILD_DIR:-build-crashdump-asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWALLGRID_WERROR=ON \
       -DWALLGRID_SANITIZE=address,undefined >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tst_crashdump crashdump_crasher
-(cd "$build" && ctest --output-on-failure -R '^tst_crashdump$')
+scripts/ctest-in "$build" -R '^tst_crashdump$'
