@@ -9,4 +9,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j"$(nproc)" --target matrixsim "${tests[@]}"
 export TSAN_OPTIONS="suppressions=$PWD/platform/relaydesk/tests/tsan.supp halt_on_error=1 exitcode=66"
 regex="^($(IFS='|'; echo "${tests[*]}"))\$"
-(cd "$build" && ctest --output-on-failure -R "$regex")
+scripts/ctest-in "$build" -R "$regex"

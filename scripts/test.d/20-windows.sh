@@ -7,4 +7,4 @@ export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$HOME/.wine-wallgrid}
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWALLGRID_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)")
+scripts/ctest-in "$build"

@@ -1,5 +1,6 @@
 #include "wallgridinit.h"
 
+#include "crashdump.h"
 #include "qtsingleapplication.h"
 #include "wallgridbusiness.h"
 #include "wallgridsignals.h"
@@ -40,6 +41,8 @@ bool WallgridInit::startApplication(QtSingleApplication& app)
         return false;
     }
 
+    crashDumpLock();
+    installCrashHandler();
     ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
     ZOCOMMON::ZoSingleton<WallgridSignals>::_instance();
     return true;

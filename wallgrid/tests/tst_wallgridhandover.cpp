@@ -1,3 +1,4 @@
+#include "programcopy.h"
 #include "qtsingleapplication.h"
 #include "wallgridinit.h"
 
@@ -23,9 +24,6 @@ private slots:
     void wrongArgumentCountExitsAtOnce_data();
     void wrongArgumentCountExitsAtOnce();
     void secondInstanceHandsOverAndExits();
-
-private:
-    QString copyProgramTo(const QString& dir);
 };
 
 QtSingleApplication* g_app = nullptr;
@@ -34,16 +32,6 @@ void TestWallgridHandover::initTestCase()
 {
     QVERIFY(QFile::exists(QStringLiteral(WALLGRID_BINARY)));
     QVERIFY2(!g_app->isRunning(), "another Wallgrid of this user is running");
-}
-
-QString TestWallgridHandover::copyProgramTo(const QString& dir)
-{
-    // The program's directory is its data root: run a copy in a scratch folder.
-    const QString target = QDir(dir).filePath(QStringLiteral("wallgrid"));
-    if (!QFile::copy(QStringLiteral(WALLGRID_BINARY), target))
-        return QString();
-    QFile::setPermissions(target, QFile::permissions(QStringLiteral(WALLGRID_BINARY)));
-    return target;
 }
 
 void TestWallgridHandover::wrongArgumentCountExitsAtOnce_data()

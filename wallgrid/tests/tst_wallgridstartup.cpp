@@ -1,3 +1,5 @@
+#include "programcopy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,16 +18,6 @@ private slots:
 };
 
 namespace {
-
-QString copyProgramTo(const QString& dir)
-{
-    // The program's directory is its data root: run a copy in a scratch folder.
-    const QString target = QDir(dir).filePath(QStringLiteral("wallgrid"));
-    if (!QFile::copy(QStringLiteral(WALLGRID_BINARY), target))
-        return QString();
-    QFile::setPermissions(target, QFile::permissions(QStringLiteral(WALLGRID_BINARY)));
-    return target;
-}
 
 const QStringList kInvoker{QStringLiteral("alarmclient"), QStringLiteral("platformA")};
 

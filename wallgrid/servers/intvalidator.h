@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QIntValidator>
+
+namespace WALLGRID {
+
+// An integer validator stricter than QIntValidator: no leading "+", no leading zero (so
+// "0" itself is refused), no group separators, and no number that can only grow past the
+// top of the range.
+class IntValidator : public QIntValidator
+{
+    Q_OBJECT
+
+public:
+    using QIntValidator::QIntValidator;
+
+    State validate(QString& input, int& pos) const override;
+};
+
+} // namespace WALLGRID

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace WALLGRID {
+
+// One of the four fields of IpAddressFrame: up to three digits, 0 to 255. It moves the
+// focus on by itself when a third digit could not follow, on ".", and back on Backspace
+// in an empty field.
+class IpLineEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit IpLineEdit(QWidget* parent = nullptr);
+
+    void setNextEdit(IpLineEdit* next) { m_next = next; }
+    void setPreviousEdit(IpLineEdit* previous) { m_previous = previous; }
+    IpLineEdit* nextEdit() const { return m_next; }
+    IpLineEdit* previousEdit() const { return m_previous; }
+
+public slots:
+    void slotTextEdit(const QString& text);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void focusNext();
+
+    IpLineEdit* m_next = nullptr;
+    IpLineEdit* m_previous = nullptr;
+};
+
+} // namespace WALLGRID

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "wallgridrecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QWidget>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace WALLGRID {
+
+// Pop-up list of the stored matrix servers: one full-width button per server in name
+// order, thin lines between them. A click hides the list and announces the server on the
+// WallgridSignals hub. The owner keeps it in step with the server store.
+class ServerSelectWt : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ServerSelectWt(QWidget* parent = nullptr);
+
+    void addServerButton(const MatrixServerInfo& server);
+    void removeServerButton(const QString& serverName);
+    // Renames the button of the server with the record's uid.
+    void updateServerButton(const MatrixServerInfo& server);
+
+    static const char* const serverUidProperty; // "serverUid"
+    static constexpr int buttonHeight = 30;
+    static constexpr int separatorHeight = 1;
+
+private slots:
+    void slotServerButtonClicked();
+
+private:
+    void relayout();
+    void resizeToContents();
+
+    QMap<QString, QPushButton*> m_buttons; // by server name
+    QList<QWidget*> m_separators;
+    QVBoxLayout* m_layout;
+};
+
+} // namespace WALLGRID

@@ -1,0 +1,13 @@
+#include "nofocusstyleditemdelegate.h"
+
+namespace WALLGRID {
+
+void NoFocusStyledItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    QStyleOptionViewItem withoutFocus(option);
+    withoutFocus.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, withoutFocus, index);
+}
+
+} // namespace WALLGRID
