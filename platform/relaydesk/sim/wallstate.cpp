@@ -198,9 +198,9 @@ QString WallState::setWallSize(const QJsonObject& message)
 QString WallState::setScreenOrder(const QJsonObject& message)
 {
     MessageFields fields(message);
-    const QJsonArray order = fields.array("order", maxScreens);
-    if (fields.ok() && order.size() != m_screens.size())
-        fields.fail(QStringLiteral("\"order\" must name all %1 screens").arg(m_screens.size()));
+    // A shorter list orders the first grid positions; the screens it leaves out follow in
+    // screen order (Wallgrid sends at most 12, walls may have more).
+    const QJsonArray order = fields.array("order", m_screens.size());
     QVector<int> indexes;
     QVector<bool> seen(m_screens.size(), false);
     for (int i = 0; i < order.size() && fields.ok(); ++i) {
@@ -214,6 +214,10 @@ QString WallState::setScreenOrder(const QJsonObject& message)
     }
     if (!fields.ok())
         return fields.error();
+    for (int index = 0; index < seen.size(); ++index) {
+        if (!seen[index])
+            indexes.append(index);
+    }
     m_order = indexes;
     return QString();
 }

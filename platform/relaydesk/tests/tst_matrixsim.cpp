@@ -143,6 +143,8 @@ void TestMatrixSim::appliesAndLogsOperations()
     QCOMPARE(layout.value(QStringLiteral("arrangeMode")).toBool(), true);
     QCOMPARE(screensOf(layout, "screen"), (QList<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     QCOMPARE(screensOf(layout, "split"), (QList<int>{4, 4, 4, 4, 4, 4, 16, 4, 4, 4, 4, 4}));
+    client.send(op("setScreenOrder", {{"order", QJsonArray{3, 1}}})); // the rest follow in order
+    QCOMPARE(screensOf(client.layout(), "screen"), (QList<int>{3, 1, 0, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
     QVERIFY(sim.waitForOutput(QStringLiteral("splitScreen screen=2 split=9")));
     QVERIFY(sim.output().contains(QLatin1String("setWallSize columns=6 rows=2")));
     QVERIFY(sim.output().contains(QLatin1String("setArrangeMode on=true")));
@@ -226,6 +228,8 @@ void TestMatrixSim::dropsBadClientAndServesOthers_data()
     QTest::newRow("screen 12") << message(op("splitScreen", {{"screen", 12}, {"split", 4}})) << true << "\"screen\"";
     QTest::newRow("fraction") << message(op("splitScreen", {{"screen", 0.5}, {"split", 4}})) << true << "\"screen\"";
     QTest::newRow("wall 5x5") << message(op("setWallSize", {{"rows", 5}, {"columns", 5}})) << true << "5 x 5";
+    QTest::newRow("order of 13") << message(op("setScreenOrder", {{"order", QJsonArray{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}))
+                                 << true << "at most 12";
     QTest::newRow("order twice") << message(op("setScreenOrder", {{"order", QJsonArray{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}))
                                  << true << "each screen once";
     QTest::newRow("109 channels") << message(op("setScreenChannels", {{"screen", 0}, {"channels", tooManyChannels}}))
