@@ -411,10 +411,13 @@ void NetworkWall::run()
             char drain[64];
             while (::read(m_wakeRead, drain, sizeof drain) > 0) {
             }
+            // A new connection may reuse the old socket's descriptor number: the generation
+            // tells them apart.
             const int polledFd = link.fd;
+            const uint64_t polledGeneration = link.generation;
             if (!handleCommands(link))
                 return;
-            if (link.fd != polledFd)
+            if (link.fd != polledFd || link.generation != polledGeneration)
                 continue; // the polled events belong to a connection that is gone
         }
         if (link.fd < 0)

@@ -78,6 +78,7 @@ private slots:
     void garbageFromServerIsProtocolFailure();
     void lossIsReportedOnce();
     void disconnectFlushesQueuedOperationsAndStaysSilent();
+    void reconnectWhileAnswersArriveSucceeds();
 
 private:
     bool waitForStatuses(size_t count, int timeoutMs = 5000);
@@ -269,6 +270,20 @@ void TestRelaydesk::disconnectFlushesQueuedOperationsAndStaysSilent()
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->state().value(QStringLiteral("identify")).toBool(), 5000);
     QTest::qWait(200);
     QCOMPARE(statuses(), std::vector<int>{RELAYDESK_STATUS_CONNECTED});
+}
+
+void TestRelaydesk::reconnectWhileAnswersArriveSucceeds()
+{
+    // Each new connection replaces the last one while its answers are still in flight
+    // (and usually gets the old socket's descriptor number).
+    m_observed.requestLayoutOnConnect = false;
+    for (size_t round = 1; round <= 30; ++round) {
+        m_wall->connectServer("127.0.0.1", m_sim->port());
+        QVERIFY(waitForStatuses(round));
+        QCOMPARE(statuses().back(), int(RELAYDESK_STATUS_CONNECTED));
+        for (int i = 0; i < 5; ++i)
+            m_wall->requestLayout(); // answers on their way while the next connect starts
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRelaydesk)
