@@ -18,8 +18,9 @@ void BoxBuilder::u24(uint32_t v)
 
 void BoxBuilder::u32(uint32_t v)
 {
-    u16(v >> 16);
-    u16(v);
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + 4);
+    storeBe32(m_bytes.data() + at, v);
 }
 
 void BoxBuilder::u48(uint64_t v)

@@ -12,6 +12,7 @@ namespace REELBOX {
 class BoxBuilder
 {
 public:
+    void reserve(size_t size) { m_bytes.reserve(size); }
     void u8(uint32_t v) { m_bytes.push_back(uint8_t(v)); }
     void u16(uint32_t v);
     void u24(uint32_t v);

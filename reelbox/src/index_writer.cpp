@@ -68,9 +68,11 @@ void IndexWriter::commit(Stream stream)
 {
     Ring &ring = m_rings[stream];
     const int slot = ring.count % kix::kRecordsPerBlock;
-    kix::encodeRecord(ring.pending, ring.block + size_t(slot) * kix::kRecordSize);
     ++ring.count;
-    if (slot == kix::kRecordsPerBlock - 1 && m_file.isOpen())
+    if (!m_file.isOpen())
+        return;
+    kix::encodeRecord(ring.pending, ring.block + size_t(slot) * kix::kRecordSize);
+    if (slot == kix::kRecordsPerBlock - 1)
         m_file.write(ring.block, kix::kBlockSize);
 }
 

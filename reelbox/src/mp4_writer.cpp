@@ -348,6 +348,13 @@ uint32_t Mp4Writer::toMovieTime(const Track &track) const
 std::vector<uint8_t> Mp4Writer::movieBox() const
 {
     BoxBuilder b;
+    // Sizes and offsets dominate: 8 bytes per sample, plus room for the fixed boxes.
+    size_t samples = 0;
+    if (m_video)
+        samples += m_video->tables.sampleCount();
+    if (m_audio)
+        samples += m_audio->tables.sampleCount();
+    b.reserve(4096 + 12 * samples);
     const size_t moov = b.begin("moov");
 
     uint32_t duration = 0;

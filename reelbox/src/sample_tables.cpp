@@ -55,9 +55,7 @@ bool SampleTables::reserveSample(uint32_t size)
 void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, bool key,
                              uint32_t descriptionIndex)
 {
-    if (m_stco.size() < m_chunk)
-        m_stco.resize(m_chunk);
-    m_stco[m_chunk - 1] = uint32_t(offset);
+    setChunkOffset(offset);
 
     if (m_fixedSize != 0 && size != m_fixedSize) {
         m_stsz.assign(m_sample - 1, m_fixedSize);
@@ -82,11 +80,20 @@ void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, 
         addChunkRun(m_chunk, m_samplesInChunk - 1, descriptionIndex);
         ++m_chunk;
         m_samplesInChunk = 1;
-        if (m_stco.size() < m_chunk)
-            m_stco.resize(m_chunk);
-        m_stco[m_chunk - 1] = uint32_t(offset);
+        setChunkOffset(offset);
     }
     ++m_sample;
+}
+
+// Entry [chunk counter] of the chunk offsets; the table grows to reach it.
+void SampleTables::setChunkOffset(uint64_t offset)
+{
+    if (m_stco.size() >= m_chunk) {
+        m_stco[m_chunk - 1] = uint32_t(offset);
+        return;
+    }
+    m_stco.resize(m_chunk - 1);
+    m_stco.push_back(uint32_t(offset));
 }
 
 void SampleTables::addRun(std::vector<TimeRun> &runs, uint32_t value)

@@ -50,6 +50,7 @@ public:
     void writeBoxes(BoxBuilder &b) const;
 
 private:
+    void setChunkOffset(uint64_t offset);
     void addRun(std::vector<TimeRun> &runs, uint32_t value);
     void addChunkRun(uint32_t firstChunk, uint32_t samples, uint32_t descriptionIndex);
 
