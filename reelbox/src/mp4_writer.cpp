@@ -20,6 +20,7 @@ constexpr uint32_t kAudioDefaultDelta = 160;
 constexpr int64_t kAudioDefaultGapMs = 40;
 constexpr uint64_t kMediaDataStart = 36;
 constexpr uint64_t kSampleDataStart = 44;
+constexpr float kMinFrameRate = 0.001f; // one frame in 1000 s
 constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
 const uint8_t kStartCode[4] = {0, 0, 0, 1};
 
@@ -90,8 +91,10 @@ bool Mp4Writer::open(const Settings &s)
     const int videoCodecValue = s.codecs & RB_VIDEO_MASK;
     const AudioCodecInfo *audioInfo = audioCodecInfo(s.codecs & RB_AUDIO_MASK);
     if (s.hasVideo) {
-        // A frame rate of 0 would divide by zero; a codec outside the table has no entry.
-        if (!s.video || !(s.video->frameRate > 0) || !std::isfinite(s.video->frameRate))
+        // A frame rate of 0 would divide by zero, a tiny one overflow the 32-bit default
+        // duration; a codec outside the table has no sample entry.
+        if (!s.video || !(s.video->frameRate >= kMinFrameRate) ||
+            !std::isfinite(s.video->frameRate))
             return false;
         if (videoCodecValue != RB_VIDEO_H264_DEFAULT && videoCodecValue != RB_VIDEO_H264 &&
             videoCodecValue != RB_VIDEO_H265)
@@ -186,7 +189,8 @@ int Mp4Writer::append(RB_PackFrame &frame) noexcept
 Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
                                         int64_t &previous, int64_t &accumulator)
 {
-    int64_t gap = previous != 0 ? timestamp - previous : defaultGap;
+    // Unsigned difference: wild capture times must not overflow.
+    int64_t gap = previous != 0 ? int64_t(uint64_t(timestamp) - uint64_t(previous)) : defaultGap;
     // A clock that steps back (or jumps beyond what a 32-bit delta holds) would give the
     // sample a nonsensical duration; such a frame gets the nominal one.
     if (gap < 0 || gap > int64_t(UINT32_MAX / uint32_t(unitsPerMs)))

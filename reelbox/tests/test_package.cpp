@@ -527,6 +527,41 @@ TEST_P(PackagedStreams, StoreEveryAccessUnitAndAudioFrame)
     EXPECT_EQ(readAll(kix).size(), 1024u + 20 * 1000);
 }
 
+// Damaged access units (as a faulty camera could send): each call stores or refuses the
+// frame, hands the caller's buffer back unchanged, and the package still closes to an MP4.
+TEST_P(PackagedStreams, SurviveDamagedFrames)
+{
+    const StreamCase &c = GetParam();
+    std::vector<Bytes> units = accessUnits(c.input.codec, c.input.video);
+    units.resize(60);
+    RB_VideoParams params = {};
+    params.width = 160;
+    params.height = 120;
+    params.frameRate = 25;
+    const int codecs = c.input.codec == VideoCodec::H265 ? RB_VIDEO_H265 : RB_VIDEO_H264;
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 20; ++round) {
+        RB_Package *package = RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(), codecs);
+        ASSERT_NE(package, nullptr);
+        for (Bytes unit : units) {
+            for (int i = 0; i < 4; ++i)
+                unit[next() % unit.size()] ^= uint8_t(1u << (next() % 8));
+            unit.resize(1 + next() % unit.size());
+            const Bytes sent = unit;
+            RB_PackFrame f = {RB_STREAM_VIDEO, unit.data(), int(unit.size()), 0, 0};
+            const int result = RB_PackageOneFrame(package, &f);
+            ASSERT_TRUE(result == 0 || result == 1);
+            ASSERT_EQ(unit, sent);
+        }
+        RB_ClosePackage(package);
+        ASSERT_TRUE(Mp4File(mp4).find("moov/mvhd").found());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Vectors, PackagedStreams,
     ::testing::Values(
