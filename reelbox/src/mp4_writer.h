@@ -16,6 +16,8 @@
 
 namespace REELBOX {
 
+class BoxBuilder;
+
 struct AudioCodecInfo {
     char sampleEntry[5];
     uint32_t fixedSampleSize;
@@ -95,9 +97,9 @@ private:
     bool fitsMediaData(uint64_t size) const;
 
     std::vector<uint8_t> movieBox() const;
-    void writeTrack(class BoxBuilder &b, const Track &track, bool video) const;
-    void writeVideoEntries(class BoxBuilder &b, const VideoTrack &track) const;
-    void writeAudioEntry(class BoxBuilder &b, const AudioTrack &track) const;
+    void writeTrack(BoxBuilder &b, const Track &track, bool video) const;
+    void writeVideoEntries(BoxBuilder &b, const VideoTrack &track) const;
+    void writeAudioEntry(BoxBuilder &b, const AudioTrack &track) const;
     uint32_t toMovieTime(const Track &track) const;
 
     OutputFile m_file;
