@@ -204,13 +204,20 @@ Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, i
     return t;
 }
 
+// The frame's index record, filled as far as it is known before the sample is written.
+kix::Record &Mp4Writer::startRecord(IndexWriter::Stream stream, const Timing &timing)
+{
+    kix::Record &record = m_index.pending(stream);
+    record.timestamp = timing.indexTimestamp;
+    record.offset = int64_t(m_writeOffset);
+    return record;
+}
+
 int Mp4Writer::appendAudio(RB_PackFrame &frame)
 {
     const Timing timing = nextTiming(frame.timestamp, kAudioDefaultGapMs, 8, m_previousAudio,
                                      m_audioClock);
-    kix::Record &record = m_index.pending(IndexWriter::Audio);
-    record.timestamp = timing.indexTimestamp;
-    record.offset = int64_t(m_writeOffset);
+    kix::Record &record = startRecord(IndexWriter::Audio, timing);
     if (frame.size < 0 || (frame.size > 0 && !frame.data))
         return 0;
     const uint32_t size = uint32_t(frame.size);
@@ -225,9 +232,7 @@ int Mp4Writer::appendVideo(RB_PackFrame &frame)
 {
     const Timing timing = nextTiming(frame.timestamp, m_defaultVideoGap, 90, m_previousVideo,
                                      m_videoClock);
-    kix::Record &record = m_index.pending(IndexWriter::Video);
-    record.timestamp = timing.indexTimestamp;
-    record.offset = int64_t(m_writeOffset);
+    kix::Record &record = startRecord(IndexWriter::Video, timing);
 
     uint8_t *data = frame.data;
     if (!data || frame.size < 5 || std::memcmp(data, kStartCode, 4) != 0)

@@ -90,6 +90,7 @@ private:
     int appendAudio(RB_PackFrame &frame);
     static Timing nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
                              int64_t &previous, int64_t &accumulator);
+    kix::Record &startRecord(IndexWriter::Stream stream, const Timing &timing);
     Sample chooseSample(const uint8_t *data, size_t size);
     void collectParameterSet(const uint8_t *nal, size_t size);
     bool writeSample(Track &track, const uint8_t *data, uint32_t size, uint32_t duration,
