@@ -1,5 +1,6 @@
 #include "index_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace REELBOX {
@@ -31,7 +32,8 @@ bool IndexWriter::open(const char *path, const IndexHeader &header)
         putCode(head + kix::kAudioCodecOffset, header.audioCode);
     if (header.hasVideo) {
         putCode(head + kix::kVideoCodecOffset, header.videoCode);
-        kix::putBe32(head + kix::kFrameRateOffset, uint32_t(int32_t(header.frameRate * 10)));
+        const float tenths = std::min(header.frameRate * 10, 2147483520.0f); // fits int32
+        kix::putBe32(head + kix::kFrameRateOffset, uint32_t(int32_t(tenths)));
         kix::putBe32(head + kix::kWidthOffset, uint32_t(header.width));
         kix::putBe32(head + kix::kHeightOffset, uint32_t(header.height));
         if (header.paramSets && header.paramSetsLength <= kix::kMaxParamSetBlock) {

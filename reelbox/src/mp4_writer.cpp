@@ -30,6 +30,12 @@ const AudioCodecInfo kAudioCodecs[] = {
     {"ulaw", 320, 320},
 };
 
+// Durations beyond 32 bits (over 13 hours at 90 kHz) saturate instead of wrapping round.
+uint32_t saturate32(uint64_t v)
+{
+    return v > UINT32_MAX ? UINT32_MAX : uint32_t(v);
+}
+
 uint32_t now1904()
 {
     return uint32_t(uint64_t(std::time(nullptr)) + kSecondsFrom1904To1970);
@@ -307,7 +313,9 @@ void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
 
 bool Mp4Writer::fitsMediaData(uint64_t size) const
 {
-    return m_writeOffset - kMediaDataStart + size <= m_mediaDataLimit;
+    // Both the media-data size and the sample's 32-bit chunk offset must fit.
+    return m_writeOffset - kMediaDataStart + size <= m_mediaDataLimit &&
+           m_writeOffset <= m_mediaDataLimit;
 }
 
 bool Mp4Writer::writeSample(Track &track, const uint8_t *data, uint32_t size, uint32_t duration,
@@ -351,7 +359,7 @@ uint32_t Mp4Writer::toMovieTime(const Track &track) const
 {
     if (track.timescale == 0)
         return 0;
-    return uint32_t(track.tables.duration() * kMovieTimescale / track.timescale);
+    return saturate32(track.tables.duration() * kMovieTimescale / track.timescale);
 }
 
 std::vector<uint8_t> Mp4Writer::movieBox() const
@@ -422,7 +430,7 @@ void Mp4Writer::writeTrack(BoxBuilder &b, const Track &track, bool video) const
     b.u32(m_creationTime);
     b.u32(m_creationTime);
     b.u32(track.timescale);
-    b.u32(uint32_t(track.tables.duration()));
+    b.u32(saturate32(track.tables.duration()));
     b.u16(0); // language
     b.u16(0);
     b.end(mdhd);
