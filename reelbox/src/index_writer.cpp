@@ -57,15 +57,6 @@ void IndexWriter::writeParamSets(const uint8_t *block, size_t length)
     m_file.seek(resume);
 }
 
-kix::Record &IndexWriter::pending(Stream stream)
-{
-    Ring &ring = m_rings[stream];
-    ring.pending = kix::Record{};
-    ring.pending.stream = stream == Video ? kix::kStreamVideo : kix::kStreamAudio;
-    ring.pending.number = ring.count + 1;
-    return ring.pending;
-}
-
 void IndexWriter::commit(Stream stream)
 {
     Ring &ring = m_rings[stream];

@@ -85,25 +85,6 @@ void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, 
     ++m_sample;
 }
 
-// Entry [chunk counter] of the chunk offsets; the table grows to reach it.
-void SampleTables::setChunkOffset(uint64_t offset)
-{
-    if (m_stco.size() >= m_chunk) {
-        m_stco[m_chunk - 1] = uint32_t(offset);
-        return;
-    }
-    m_stco.resize(m_chunk - 1);
-    m_stco.push_back(uint32_t(offset));
-}
-
-void SampleTables::addRun(std::vector<TimeRun> &runs, uint32_t value)
-{
-    if (!runs.empty() && runs.back().value == value)
-        ++runs.back().count;
-    else
-        runs.push_back({1, value});
-}
-
 void SampleTables::addChunkRun(uint32_t firstChunk, uint32_t samples, uint32_t descriptionIndex)
 {
     if (!m_stsc.empty() && m_stsc.back().samplesPerChunk == samples &&
