@@ -134,8 +134,7 @@ void SampleTables::writeBoxes(BoxBuilder &b) const
     if (!m_stss.empty()) {
         box = b.beginFull("stss", 0, 0);
         b.u32(uint32_t(m_stss.size()));
-        for (uint32_t n : m_stss)
-            b.u32(n);
+        b.u32s(m_stss.data(), m_stss.size());
         b.end(box);
     }
 
@@ -162,10 +161,8 @@ void SampleTables::writeBoxes(BoxBuilder &b) const
     box = b.beginFull("stsz", 0, 0);
     b.u32(m_fixedSize);
     b.u32(m_finalSampleCount);
-    if (m_fixedSize == 0) {
-        for (uint32_t size : m_stsz)
-            b.u32(size);
-    }
+    if (m_fixedSize == 0)
+        b.u32s(m_stsz.data(), m_stsz.size());
     b.end(box);
 
     // The offset preset for the next chunk is left out: a chunk without samples would
@@ -173,8 +170,7 @@ void SampleTables::writeBoxes(BoxBuilder &b) const
     const size_t chunks = std::min<size_t>(m_stco.size(), m_chunk - 1);
     box = b.beginFull("stco", 0, 0);
     b.u32(uint32_t(chunks));
-    for (size_t i = 0; i < chunks; ++i)
-        b.u32(m_stco[i]);
+    b.u32s(m_stco.data(), chunks);
     b.end(box);
 }
 
