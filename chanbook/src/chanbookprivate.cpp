@@ -3,7 +3,6 @@
 #include "channelfiles.h"
 #include "xmltext.h"
 
-#include <QDomNodeList>
 #include <QVector>
 
 namespace WALLGRID {
@@ -28,16 +27,28 @@ const QString channelName = QStringLiteral("channelName");
 const QString type = QStringLiteral("type");
 } // namespace Attr
 
-// Every element named `tag`, anywhere in the document, in document order.
-template <typename Record, typename Read>
-QList<Record> collect(const QDomDocument& document, const QString& tag, Read read)
+GroupInfo groupOf(const QDomElement& element)
 {
-    const QDomNodeList nodes = document.elementsByTagName(tag);
-    QList<Record> records;
-    records.reserve(nodes.size());
-    for (int i = 0; i < nodes.size(); ++i)
-        records.append(read(nodes.item(i).toElement()));
-    return records;
+    return GroupInfo{element.attribute(Attr::groupUid), element.attribute(Attr::groupName),
+                     element.attribute(Attr::parentGroupUid)};
+}
+
+ChannelInfo channelOf(const QDomElement& element)
+{
+    // toInt() gives 0 for anything that is not a base-10 number.
+    return ChannelInfo{element.attribute(Attr::deviceId), element.attribute(Attr::channelIndex).toInt(nullptr, 10),
+                       element.attribute(Attr::channelName), element.attribute(Attr::groupUid)};
+}
+
+// The node after `node` in document order, or a null node at the end.
+QDomNode nextInDocument(QDomNode node)
+{
+    QDomNode next = node.firstChild();
+    while (next.isNull() && !node.isNull()) {
+        next = node.nextSibling();
+        node = node.parentNode();
+    }
+    return next;
 }
 
 // Whether `node` is `ancestor` or lies below it.
@@ -55,54 +66,40 @@ bool isWithin(QDomNode node, const QDomNode& ancestor)
 ChanbookPrivate::ChanbookPrivate(QObject* parent)
     : QObject(parent)
     , m_writeDoc(writeDocName)
-    , m_readDoc(readDocName)
 {
 }
 
 ChanbookPrivate::LoadResult ChanbookPrivate::load(const QString& path)
 {
     QByteArray bytes;
-    switch (ChannelFiles::readRegularFile(path, Chanbook::maxFileSize, bytes)) {
-    case ChannelFiles::ReadStatus::Unreadable:
+    const ChannelFiles::ReadStatus status = ChannelFiles::readRegularFile(path, Chanbook::maxFileSize, bytes);
+    if (status == ChannelFiles::ReadStatus::Unreadable)
         return LoadResult::NotOpened;
-    case ChannelFiles::ReadStatus::TooLarge:
-        clearReadDocument();
-        return LoadResult::NotParsed;
-    case ChannelFiles::ReadStatus::Read:
-        break;
-    }
-    clearReadDocument();
+    QDomDocument document(readDocName);
     QString text;
-    if (!XmlText::decode(bytes, text) || !XmlText::nestsWithin(text, Chanbook::maxNestingDepth))
-        return LoadResult::NotParsed;
-    if (!m_readDoc.setContent(text)) {
-        clearReadDocument();
-        return LoadResult::NotParsed;
+    const bool parsed = status == ChannelFiles::ReadStatus::Read && XmlText::decode(bytes, text)
+                     && XmlText::nestsWithin(text, Chanbook::maxNestingDepth) && document.setContent(text);
+    if (!parsed)
+        document = QDomDocument(readDocName); // whatever was parsed before the error is dropped
+    takeRecords(document);
+    return parsed ? LoadResult::Loaded : LoadResult::NotParsed;
+}
+
+// Every "Group" and every "Channel", wherever it is, in document order.
+void ChanbookPrivate::takeRecords(const QDomDocument& document)
+{
+    m_groups.clear();
+    m_channels.clear();
+    for (QDomNode node = document.firstChild(); !node.isNull(); node = nextInDocument(node)) {
+        if (!node.isElement())
+            continue;
+        const QDomElement element = node.toElement();
+        const QString tag = element.tagName();
+        if (tag == groupTag)
+            m_groups.append(groupOf(element));
+        else if (tag == channelTag)
+            m_channels.append(channelOf(element));
     }
-    return LoadResult::Loaded;
-}
-
-void ChanbookPrivate::clearReadDocument()
-{
-    m_readDoc = QDomDocument(readDocName);
-}
-
-QList<GroupInfo> ChanbookPrivate::groups() const
-{
-    return collect<GroupInfo>(m_readDoc, groupTag, [](const QDomElement& element) {
-        return GroupInfo{element.attribute(Attr::groupUid), element.attribute(Attr::groupName),
-                         element.attribute(Attr::parentGroupUid)};
-    });
-}
-
-QList<ChannelInfo> ChanbookPrivate::channels() const
-{
-    return collect<ChannelInfo>(m_readDoc, channelTag, [](const QDomElement& element) {
-        // toInt() gives 0 for anything that is not a base-10 number.
-        return ChannelInfo{element.attribute(Attr::deviceId),
-                           element.attribute(Attr::channelIndex).toInt(nullptr, 10),
-                           element.attribute(Attr::channelName), element.attribute(Attr::groupUid)};
-    });
 }
 
 void ChanbookPrivate::startWriteDocument()

@@ -19,10 +19,11 @@ public:
 
     explicit ChanbookPrivate(QObject* parent);
 
-    // Read side.
+    // Read side. The groups and channels of the last document loaded are kept rather
+    // than the document itself: a fraction of the memory, and the getters cost nothing.
     LoadResult load(const QString& path);
-    QList<GroupInfo> groups() const;
-    QList<ChannelInfo> channels() const;
+    const QList<GroupInfo>& groups() const { return m_groups; }
+    const QList<ChannelInfo>& channels() const { return m_channels; }
 
     // Write side.
     void startWriteDocument();
@@ -34,11 +35,12 @@ public:
     bool lastWritePublished = false;
 
 private:
-    void clearReadDocument();
+    void takeRecords(const QDomDocument& document);
     QDomElement createElement(const QString& tag, const QList<QPair<QString, QString>>& attributes);
 
     QDomDocument m_writeDoc;
-    QDomDocument m_readDoc;
+    QList<GroupInfo> m_groups;
+    QList<ChannelInfo> m_channels;
     QHash<QString, QDomElement> m_groupElements; // group uid -> its "Group" element
 };
 
