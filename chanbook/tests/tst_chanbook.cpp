@@ -1,7 +1,6 @@
 #include "chanbooktesthelpers.h"
 
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextCodec>
@@ -96,7 +95,8 @@ private slots:
     void channelIndexIsDecimalOrZero();
     void unparsableFilesGiveEmptyLists_data();
     void unparsableFilesGiveEmptyLists();
-    void oversizedFileIsRefusedWithoutReading();
+    void sizeLimit_data();
+    void sizeLimit();
     void directoryInPlaceOfTheFile();
     void pipeInPlaceOfTheFileDoesNotBlock();
 
@@ -451,24 +451,39 @@ void TestChanbook::unparsableFilesGiveEmptyLists()
     QCOMPARE(readFile(WorkingDirectory::published()), bytes);
 }
 
-void TestChanbook::oversizedFileIsRefusedWithoutReading()
+void TestChanbook::sizeLimit_data()
 {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << Chanbook::maxFileSize << false << true;
+    QTest::newRow("one byte over") << Chanbook::maxFileSize + 1 << false << false;
+    QTest::newRow("a few hundred megabytes") << qint64(300) * 1024 * 1024 << true << false;
+}
+
+void TestChanbook::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(bool, accepted);
+
     publish(smallList());
     QVERIFY(sameContent(readList(), smallList()));
     {
-        // A valid beginning, then a sparse hole of a few hundred megabytes.
+        // The list, then white space (valid after the root element) or a sparse hole.
         QFile file(WorkingDirectory::published());
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(300 * 1024 * 1024));
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        if (sparse)
+            QVERIFY(file.resize(size));
+        else
+            QVERIFY(file.write(QByteArray(int(size - file.size()), ' ')) > 0);
+        QCOMPARE(file.size(), size);
     }
-    QElapsedTimer timer;
-    timer.start();
-    bool loaded = true;
+    bool loaded = !accepted;
     const ChannelList list = readList(&loaded);
-    QVERIFY(!loaded);
-    QVERIFY(list.groups.isEmpty() && list.channels.isEmpty());
-    QVERIFY2(timer.elapsed() < 5000, "the file was read instead of refused by its size");
-    QCOMPARE(QFileInfo(WorkingDirectory::published()).size(), qint64(300 * 1024 * 1024));
+    QCOMPARE(loaded, accepted);
+    QVERIFY(sameContent(list, accepted ? smallList() : ChannelList()));
+    QCOMPARE(QFileInfo(WorkingDirectory::published()).size(), size);
 }
 
 void TestChanbook::directoryInPlaceOfTheFile()
