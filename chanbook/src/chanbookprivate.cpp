@@ -65,8 +65,9 @@ bool isWithin(QDomNode node, const QDomNode& ancestor)
 
 ChanbookPrivate::ChanbookPrivate(QObject* parent)
     : QObject(parent)
-    , m_writeDoc(writeDocName)
 {
+    // A write cycle that was never begun publishes an empty list, not a broken file.
+    startWriteDocument();
 }
 
 ChanbookPrivate::LoadResult ChanbookPrivate::load(const QString& path)

@@ -195,6 +195,8 @@ int hexDigitValue(QChar ch)
 void expandSupplementaryReferences(QString& text)
 {
     const QLatin1String referenceStart("&#");
+    QString expanded;
+    int copiedUpTo = 0;
     for (int at = text.indexOf(referenceStart); at >= 0; at = text.indexOf(referenceStart, at + 1)) {
         int p = at + 2;
         const bool hex = p < text.size() && text.at(p) == QLatin1Char('x');
@@ -210,11 +212,18 @@ void expandSupplementaryReferences(QString& text)
                 break;
             cp = cp * base + uint(digit);
         }
-        if (p == digitsStart || p >= text.size() || text.at(p) != QLatin1Char(';'))
+        if (p == digitsStart || p >= text.size() || text.at(p) != QLatin1Char(';') || cp <= 0xFFFF || cp > 0x10FFFF)
             continue;
-        if (cp > 0xFFFF && cp <= 0x10FFFF)
-            text.replace(at, p - at + 1, QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1));
+        // Built in one pass: replacing in place would be quadratic in the number of references.
+        expanded.append(text.constData() + copiedUpTo, at - copiedUpTo);
+        expanded.append(QChar::highSurrogate(cp));
+        expanded.append(QChar::lowSurrogate(cp));
+        copiedUpTo = p + 1;
     }
+    if (copiedUpTo == 0)
+        return;
+    expanded.append(text.constData() + copiedUpTo, text.size() - copiedUpTo);
+    text = expanded;
 }
 
 } // namespace

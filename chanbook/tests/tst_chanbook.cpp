@@ -211,6 +211,10 @@ void TestChanbook::readsTheDeclaredEncoding_data()
                                          << QStringLiteral("朱镕");
     QTest::newRow("lower-case label") << channelFile(chineseText, "GBK", QStringLiteral("gb2312")) << chinese;
     QTest::newRow("Big5") << channelFile(QStringLiteral("臺灣"), "Big5", QStringLiteral("Big5")) << QStringLiteral("臺灣");
+    // Read in one pass: one at a time, these would take hours.
+    QTest::newRow("many references beyond U+FFFF")
+        << channelFile(QStringLiteral("&#x1F600;&#128512;").repeated(150000), "UTF-8", QStringLiteral("UTF-8"))
+        << QStringLiteral("😀😀").repeated(150000);
     QTest::newRow("ISO-8859-1") << channelFile(QStringLiteral("Café"), "ISO-8859-1", QStringLiteral("ISO-8859-1"))
                                 << QStringLiteral("Café");
 }
