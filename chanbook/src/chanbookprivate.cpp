@@ -3,6 +3,7 @@
 #include "channelfiles.h"
 #include "xmltext.h"
 
+#include <QDomNamedNodeMap>
 #include <QVector>
 
 namespace WALLGRID {
@@ -27,17 +28,49 @@ const QString channelName = QStringLiteral("channelName");
 const QString type = QStringLiteral("type");
 } // namespace Attr
 
-GroupInfo groupOf(const QDomElement& element)
+// Calls visit(name, value) for each attribute of the element: one walk over its
+// attributes costs less than a lookup for each field.
+template <typename Visit>
+void forEachAttribute(const QDomElement& element, Visit visit)
 {
-    return GroupInfo{element.attribute(Attr::groupUid), element.attribute(Attr::groupName),
-                     element.attribute(Attr::parentGroupUid)};
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomNode attribute = attributes.item(i);
+        visit(attribute.nodeName(), attribute.nodeValue());
+    }
 }
 
+// Missing attributes leave the fields empty.
+GroupInfo groupOf(const QDomElement& element)
+{
+    GroupInfo group;
+    forEachAttribute(element, [&group](const QString& name, const QString& value) {
+        if (name == Attr::groupUid)
+            group.groupUid = value;
+        else if (name == Attr::groupName)
+            group.groupName = value;
+        else if (name == Attr::parentGroupUid)
+            group.parentGroupUid = value;
+    });
+    return group;
+}
+
+// Missing attributes leave the fields empty; a "channelIndex" that is not a base-10
+// number gives 0.
 ChannelInfo channelOf(const QDomElement& element)
 {
-    // toInt() gives 0 for anything that is not a base-10 number.
-    return ChannelInfo{element.attribute(Attr::deviceId), element.attribute(Attr::channelIndex).toInt(nullptr, 10),
-                       element.attribute(Attr::channelName), element.attribute(Attr::groupUid)};
+    ChannelInfo channel;
+    forEachAttribute(element, [&channel](const QString& name, const QString& value) {
+        if (name == Attr::deviceId)
+            channel.deviceId = value;
+        else if (name == Attr::channelIndex)
+            channel.channelIndex = value.toInt(nullptr, 10);
+        else if (name == Attr::channelName)
+            channel.channelName = value;
+        else if (name == Attr::groupUid)
+            channel.groupUid = value;
+    });
+    return channel;
 }
 
 // The node after `node` in document order, or a null node at the end.
@@ -76,6 +109,10 @@ ChanbookPrivate::LoadResult ChanbookPrivate::load(const QString& path)
     const ChannelFiles::ReadStatus status = ChannelFiles::readRegularFile(path, Chanbook::maxFileSize, bytes);
     if (status == ChannelFiles::ReadStatus::Unreadable)
         return LoadResult::NotOpened;
+    // The previous records go before parsing: their strings would otherwise stay
+    // scattered among the new document's nodes, which slows every later allocation.
+    m_groups.clear();
+    m_channels.clear();
     QDomDocument document(readDocName);
     QString text;
     const bool parsed = status == ChannelFiles::ReadStatus::Read && XmlText::decode(bytes, text)
@@ -89,8 +126,6 @@ ChanbookPrivate::LoadResult ChanbookPrivate::load(const QString& path)
 // Every "Group" and every "Channel", wherever it is, in document order.
 void ChanbookPrivate::takeRecords(const QDomDocument& document)
 {
-    m_groups.clear();
-    m_channels.clear();
     for (QDomNode node = document.firstChild(); !node.isNull(); node = nextInDocument(node)) {
         if (!node.isElement())
             continue;
