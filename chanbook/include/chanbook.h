@@ -76,7 +76,9 @@ public:
     void addAllGroups(const QList<GroupInfo>& groups);
     void addAllChannels(const QList<ChannelInfo>& channels);
     void endWrite();
-    // Whether the last endWrite() published the list (false when writing the file failed).
+    // Whether the last endWrite() published the list: false when the file could not be
+    // written, or when groups nest deeper than readers accept (maxNestingDepth, counting
+    // "ChannelTree" and a level for channels).
     bool lastWritePublished() const;
 
 private:

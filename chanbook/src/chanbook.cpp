@@ -74,12 +74,16 @@ void Chanbook::addAllChannels(const QList<ChannelInfo>& channels)
 
 void Chanbook::endWrite()
 {
-    const QByteArray contents = d->finishWriteDocument();
+    const std::optional<QByteArray> contents = d->finishWriteDocument();
     d->lastWritePublished = false;
+    if (!contents) {
+        QFile::remove(writingPath());
+        return;
+    }
     QFile file(writingPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    const bool written = file.write(contents) == contents.size() && file.flush();
+    const bool written = file.write(*contents) == contents->size() && file.flush();
     file.close();
     // A half-written list is never published. A reader may have put the previous list
     // back during the write, so publishing replaces it.

@@ -1,6 +1,7 @@
 #include "chanbookprivate.h"
 
 #include "channelfiles.h"
+#include "groupdepths.h"
 #include "xmltext.h"
 
 #include <QDomNamedNodeMap>
@@ -84,16 +85,6 @@ QDomNode nextInDocument(QDomNode node)
     return next;
 }
 
-// Whether `node` is `ancestor` or lies below it.
-bool isWithin(QDomNode node, const QDomNode& ancestor)
-{
-    for (; !node.isNull(); node = node.parentNode()) {
-        if (node == ancestor)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 ChanbookPrivate::ChanbookPrivate(QObject* parent)
@@ -142,6 +133,8 @@ void ChanbookPrivate::startWriteDocument()
 {
     m_writeDoc = QDomDocument(writeDocName);
     m_groupElements.clear();
+    m_groupDepths.clear();
+    m_tooDeep = false;
     m_writeDoc.appendChild(m_writeDoc.createProcessingInstruction(
         QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"GB2312\"")));
     m_writeDoc.appendChild(m_writeDoc.createElement(rootTag));
@@ -157,6 +150,7 @@ QDomElement ChanbookPrivate::createElement(const QString& tag, const QList<QPair
 
 void ChanbookPrivate::addGroups(const QList<GroupInfo>& groups)
 {
+    const QVector<int> depths = groupDepths(groups, m_groupDepths);
     QDomElement root = m_writeDoc.documentElement();
     QVector<QDomElement> elements;
     elements.reserve(groups.size());
@@ -173,13 +167,17 @@ void ChanbookPrivate::addGroups(const QList<GroupInfo>& groups)
     // A second pass, so that a group listed before its parent still finds it.
     for (int i = 0; i < groups.size(); ++i) {
         const QString& parentUid = groups.at(i).parentGroupUid;
-        if (parentUid.isEmpty() || !m_groupElements.contains(parentUid))
+        m_groupDepths.insert(groups.at(i).groupUid, depths.at(i));
+        // Groups that do not hang from the root are not written; appending a loop of
+        // them would make the DOM loop forever.
+        if (parentUid.isEmpty() || depths.at(i) == 0)
             continue;
+        if (depths.at(i) > maxGroupDepth) {
+            m_tooDeep = true; // readers would refuse the file; the DOM's recursion could overflow the stack
+            continue;
+        }
         QDomElement parent = m_groupElements.value(parentUid);
-        // A group that is its own ancestor is not reachable from the root and is not
-        // written; appending it would make the DOM loop forever.
-        if (!isWithin(parent, elements.at(i)))
-            parent.appendChild(elements.at(i));
+        parent.appendChild(elements.at(i));
     }
 }
 
@@ -197,9 +195,12 @@ void ChanbookPrivate::addChannels(const QList<ChannelInfo>& channels)
     }
 }
 
-QByteArray ChanbookPrivate::finishWriteDocument()
+std::optional<QByteArray> ChanbookPrivate::finishWriteDocument()
 {
     m_groupElements.clear();
+    m_groupDepths.clear();
+    if (m_tooDeep)
+        return std::nullopt;
     return XmlText::toGb2312(XmlText::serialise(m_writeDoc, 1));
 }
 

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <optional>
+
 namespace WALLGRID {
 
 // The documents behind Chanbook's cycles: the one being written and the one last read.
@@ -29,8 +31,9 @@ public:
     void startWriteDocument();
     void addGroups(const QList<GroupInfo>& groups);
     void addChannels(const QList<ChannelInfo>& channels);
-    // The finished document in its declared encoding; forgets the group elements.
-    QByteArray finishWriteDocument();
+    // The finished document in its declared encoding, none when its groups nest deeper
+    // than readers accept. Forgets the group elements.
+    std::optional<QByteArray> finishWriteDocument();
 
     bool lastWritePublished = false;
 
@@ -41,7 +44,12 @@ private:
     QDomDocument m_writeDoc;
     QList<GroupInfo> m_groups;
     QList<ChannelInfo> m_channels;
+    // Groups nest at most this deep below "ChannelTree", leaving a level for channels.
+    static constexpr int maxGroupDepth = Chanbook::maxNestingDepth - 2;
+
     QHash<QString, QDomElement> m_groupElements; // group uid -> its "Group" element
+    QHash<QString, int> m_groupDepths;           // group uid -> depth of that element, 0 when not placed
+    bool m_tooDeep = false;
 };
 
 } // namespace WALLGRID

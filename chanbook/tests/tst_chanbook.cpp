@@ -82,6 +82,8 @@ private slots:
 
     void groupsNestUnderTheirParents();
     void orphansGoUnderTheRoot();
+    void groupChainsNoDeeperThanReadersAccept_data();
+    void groupChainsNoDeeperThanReadersAccept();
 
     void missingFileKeepsThePreviousList();
     void readerGetsFalseDuringAWrite();
@@ -282,6 +284,38 @@ void TestChanbook::orphansGoUnderTheRoot()
     const ChannelList list = readList();
     QCOMPARE(list.channels, QList<ChannelInfo>{orphan});
     QCOMPARE(list.groups, QList<GroupInfo>{groups.first()}); // "lost" has no parent to go under
+}
+
+void TestChanbook::groupChainsNoDeeperThanReadersAccept_data()
+{
+    QTest::addColumn<int>("groupCount");
+    QTest::addColumn<bool>("published");
+    // "ChannelTree", the groups, and a channel in the deepest group.
+    QTest::newRow("as deep as readers accept") << Chanbook::maxNestingDepth - 2 << true;
+    QTest::newRow("one level deeper") << Chanbook::maxNestingDepth - 1 << false;
+    QTest::newRow("deep enough to overflow the stack") << 100000 << false;
+}
+
+void TestChanbook::groupChainsNoDeeperThanReadersAccept()
+{
+    QFETCH(int, groupCount);
+    QFETCH(bool, published);
+
+    // One chain, listed deepest first, with a channel at its end.
+    ChannelList chain;
+    for (int i = groupCount - 1; i >= 0; --i) {
+        chain.groups.append({QString::number(i), QStringLiteral("第%1层").arg(i), i ? QString::number(i - 1) : QString()});
+    }
+    chain.channels.append({QStringLiteral("d"), 1, QStringLiteral("Deepest"), QString::number(groupCount - 1)});
+    publish(chain);
+
+    QCOMPARE(chanbook().lastWritePublished(), published);
+    QCOMPARE(WorkingDirectory::files(), published ? QStringList{QStringLiteral("Channel.xml")} : QStringList());
+    if (published) {
+        bool loaded = false;
+        QVERIFY(sameContent(readList(&loaded), chain));
+        QVERIFY(loaded);
+    }
 }
 
 void TestChanbook::missingFileKeepsThePreviousList()
