@@ -1,7 +1,8 @@
 // Publishes 10,000 channels in 200 groups, then times Chanbook's whole read cycle
 // (beginRead, getAllGroups, getAllChannels, endRead) against a bare
-// QDomDocument::setContent of the same file, and prints both side by side.
-//   bench_chanbook [rounds]
+// QDomDocument::setContent of the same file, and prints both side by side, measured
+// alternating and in blocks.
+//   bench_chanbook [rounds]      (default 21 of each, per order)
 
 #include "chanbook.h"
 #include "channellists.h"
@@ -31,12 +32,13 @@ struct Timing
 {
     std::vector<double> milliseconds;
 
-    double median()
+    double median() const
     {
-        std::sort(milliseconds.begin(), milliseconds.end());
-        return milliseconds[milliseconds.size() / 2];
+        std::vector<double> sorted = milliseconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
     }
-    double fastest() { return *std::min_element(milliseconds.begin(), milliseconds.end()); }
+    double fastest() const { return *std::min_element(milliseconds.begin(), milliseconds.end()); }
 };
 
 // Processor time rather than wall time: the figures should not depend on what else
@@ -70,6 +72,36 @@ int bareParse()
     return document.documentElement().isNull() ? 0 : 1;
 }
 
+enum class Order { Alternating, InBlocks };
+
+struct Comparison
+{
+    Timing cycle;
+    Timing bare;
+    double ratio() const { return cycle.median() / bare.median(); }
+};
+
+Comparison compare(int rounds, Order order)
+{
+    Comparison result;
+    auto runCycle = [&] { result.cycle.milliseconds.push_back(timed(readCycle)); };
+    auto runBare = [&] { result.bare.milliseconds.push_back(timed(bareParse)); };
+    if (order == Order::Alternating) {
+        // Swap the order every round so that neither side always runs second.
+        for (int round = 0; round < rounds; ++round) {
+            round % 2 ? runCycle() : runBare();
+            round % 2 ? runBare() : runCycle();
+        }
+    } else {
+        // Two blocks of each, interleaved, so that a drift of the machine hits both.
+        for (int block = 0; block < 4; ++block) {
+            for (int round = 0; round < (rounds + 1) / 2; ++round)
+                block % 2 ? runCycle() : runBare();
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -95,27 +127,29 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    Timing cycle;
-    Timing bare;
-    for (int round = 0; round < rounds; ++round) {
-        // Alternate the order so that neither side always runs on a warmer cache.
-        if (round % 2) {
-            cycle.milliseconds.push_back(timed(readCycle));
-            bare.milliseconds.push_back(timed(bareParse));
-        } else {
-            bare.milliseconds.push_back(timed(bareParse));
-            cycle.milliseconds.push_back(timed(readCycle));
-        }
-    }
+    // Alternating charges each side with the heap clean-up of the other's freed DOM;
+    // blocks let each run in its own steady state. Both are shown.
+    const Comparison alternating = compare(rounds, Order::Alternating);
+    const Comparison inBlocks = compare(rounds, Order::InBlocks);
 
-    const double ratio = cycle.median() / bare.median();
     std::printf("Chanbook read cycle vs bare QDomDocument::setContent\n");
-    std::printf("%d channels in %d groups, %.2f MB GB2312 file, %d rounds (write cycle: %.1f ms)\n\n",
+    std::printf("%d channels in %d groups, %.2f MB GB2312 file, %d rounds each (write cycle: %.1f ms)\n"
+                "processor time in ms\n\n",
                 int(list.channels.size()), int(list.groups.size()),
                 QFileInfo(channelFile).size() / (1024.0 * 1024.0), rounds, writeMs);
-    std::printf("%-34s %10s %10s   (processor time)\n", "", "median ms", "best ms");
-    std::printf("%-34s %10.2f %10.2f\n", "read cycle (begin/get/get/end)", cycle.median(), cycle.fastest());
-    std::printf("%-34s %10.2f %10.2f\n", "bare QDomDocument::setContent", bare.median(), bare.fastest());
-    std::printf("\nratio (medians): %.2fx   goal: within 1.30x   %s\n", ratio, ratio <= 1.3 ? "met" : "NOT met");
+    std::printf("%-32s %21s %21s\n", "", "alternating", "in blocks");
+    std::printf("%-32s %10s %10s %10s %10s\n", "", "median", "best", "median", "best");
+    auto row = [](const char* name, const Timing& a, const Timing& b) {
+        std::printf("%-32s %10.2f %10.2f %10.2f %10.2f\n", name, a.median(), a.fastest(), b.median(), b.fastest());
+    };
+    row("read cycle (begin/get/get/end)", alternating.cycle, inBlocks.cycle);
+    row("bare QDomDocument::setContent", alternating.bare, inBlocks.bare);
+    const double ratioAlternating = alternating.ratio();
+    const double ratioBlocks = inBlocks.ratio();
+    std::printf("%-32s %20.2fx %20.2fx\n", "ratio of medians", ratioAlternating, ratioBlocks);
+    std::printf("\ngoal: read cycle within 1.30x of the bare parse: %s\n",
+                std::max(ratioAlternating, ratioBlocks) <= 1.3 ? "met in both orders"
+                : std::min(ratioAlternating, ratioBlocks) <= 1.3 ? "met in one order only"
+                                                                  : "NOT met");
     return 0;
 }

@@ -106,8 +106,9 @@ ChanbookPrivate::LoadResult ChanbookPrivate::load(const QString& path)
     m_channels.clear();
     QDomDocument document(readDocName);
     QString text;
-    const bool parsed = status == ChannelFiles::ReadStatus::Read && XmlText::decode(bytes, text)
-                     && XmlText::nestsWithin(text, Chanbook::maxNestingDepth) && document.setContent(text);
+    const bool decoded = status == ChannelFiles::ReadStatus::Read && XmlText::decode(bytes, text);
+    bytes = QByteArray(); // only the text is needed from here on
+    const bool parsed = decoded && XmlText::nestsWithin(text, Chanbook::maxNestingDepth) && document.setContent(text);
     if (!parsed)
         document = QDomDocument(readDocName); // whatever was parsed before the error is dropped
     takeRecords(document);
