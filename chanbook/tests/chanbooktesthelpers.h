@@ -13,6 +13,18 @@
 
 namespace WALLGRID {
 
+// Readable failure messages for QCOMPARE.
+inline char* toString(const GroupInfo& group)
+{
+    return QTest::toString(QStringLiteral("Group(%1, %2, parent %3)").arg(group.groupUid, group.groupName, group.parentGroupUid));
+}
+
+inline char* toString(const ChannelInfo& channel)
+{
+    return QTest::toString(QStringLiteral("Channel(%1, %2, %3, group %4)")
+                               .arg(channel.deviceId).arg(channel.channelIndex).arg(channel.channelName, channel.groupUid));
+}
+
 inline Chanbook& chanbook()
 {
     return ZOCOMMON::ZoSingleton<Chanbook>::_instance();

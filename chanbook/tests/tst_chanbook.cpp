@@ -11,9 +11,6 @@
 
 using namespace WALLGRID;
 
-Q_DECLARE_METATYPE(WALLGRID::GroupInfo)
-Q_DECLARE_METATYPE(WALLGRID::ChannelInfo)
-
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
