@@ -79,6 +79,7 @@ private slots:
 
     void groupsNestUnderTheirParents();
     void orphansGoUnderTheRoot();
+    void laterGroupListsNestUnderEarlierOnes();
     void groupChainsNoDeeperThanReadersAccept_data();
     void groupChainsNoDeeperThanReadersAccept();
 
@@ -281,6 +282,24 @@ void TestChanbook::orphansGoUnderTheRoot()
     const ChannelList list = readList();
     QCOMPARE(list.channels, QList<ChannelInfo>{orphan});
     QCOMPARE(list.groups, QList<GroupInfo>{groups.first()}); // "lost" has no parent to go under
+}
+
+void TestChanbook::laterGroupListsNestUnderEarlierOnes()
+{
+    const GroupInfo top{QStringLiteral("top"), QStringLiteral("Top"), QString()};
+    const GroupInfo loop{QStringLiteral("loop"), QStringLiteral("Loop"), QStringLiteral("loop")};
+    const GroupInfo child{QStringLiteral("child"), QStringLiteral("Child"), QStringLiteral("top")};
+    const GroupInfo underLoop{QStringLiteral("under"), QStringLiteral("Under loop"), QStringLiteral("loop")};
+    chanbook().beginWrite();
+    chanbook().addAllGroups({top, loop});
+    chanbook().addAllGroups({child, underLoop});
+    chanbook().endWrite();
+
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(WorkingDirectory::published())));
+    const QDomElement element = elementWith(document, QStringLiteral("Group"), QStringLiteral("groupUid"), QStringLiteral("child"));
+    QCOMPARE(element.parentNode().toElement().attribute(QStringLiteral("groupUid")), QStringLiteral("top"));
+    QCOMPARE(readList().groups, (QList<GroupInfo>{top, child}));
 }
 
 void TestChanbook::groupChainsNoDeeperThanReadersAccept_data()
