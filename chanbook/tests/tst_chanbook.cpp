@@ -64,6 +64,7 @@ class TestChanbook : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qInfo("locale encoding: %s", QTextCodec::codecForLocale()->name().constData()); }
     void init() { m_dir = std::make_unique<WorkingDirectory>(); }
     void cleanup() { m_dir.reset(); }
 
