@@ -1,0 +1,95 @@
+#pragma once
+
+#include "chanbook_export.h"
+#include "zosingleton.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace WALLGRID {
+
+// A channel group; an empty parentGroupUid makes it a top-level group.
+struct GroupInfo
+{
+    QString groupUid;
+    QString groupName;
+    QString parentGroupUid;
+
+    friend bool operator==(const GroupInfo& a, const GroupInfo& b)
+    {
+        return a.groupUid == b.groupUid && a.groupName == b.groupName
+            && a.parentGroupUid == b.parentGroupUid;
+    }
+    friend bool operator!=(const GroupInfo& a, const GroupInfo& b) { return !(a == b); }
+};
+
+// A video channel of a device, held by the group with the uid groupUid.
+struct ChannelInfo
+{
+    QString deviceId;
+    int channelIndex = 0;
+    QString channelName;
+    QString groupUid;
+
+    friend bool operator==(const ChannelInfo& a, const ChannelInfo& b)
+    {
+        return a.deviceId == b.deviceId && a.channelIndex == b.channelIndex
+            && a.channelName == b.channelName && a.groupUid == b.groupUid;
+    }
+    friend bool operator!=(const ChannelInfo& a, const ChannelInfo& b) { return !(a == b); }
+};
+
+class ChanbookPrivate;
+
+// The channel list file "WallgridDB/Channel.xml" (relative to the current directory),
+// shared between the program that publishes the list and the programs that read it.
+// A read cycle moves the file aside to "Channel_r.xml" while it is parsed; a write
+// cycle builds "Channel_w.xml" and renames it into place, so a reader in another
+// process never sees a half-written list.
+//
+//   reading: beginRead(); if true, getAllGroups()/getAllChannels(); always endRead().
+//   writing: beginWrite(); addAllGroups(); addAllChannels(); endWrite().
+//
+// The file declares GB2312 and its bytes are GB2312; characters outside GB2312 are
+// written as character references. Files in any declared encoding are read.
+class CHANBOOK_EXPORT Chanbook : public QObject
+{
+    Q_OBJECT
+    friend class ZOCOMMON::ZoSingleton<Chanbook>;
+
+public:
+    // Files larger than this, or nested deeper than this, are refused as unparsable:
+    // a channel list of 10,000 channels takes about 1.3 MB and a handful of levels.
+    static constexpr qint64 maxFileSize = 32 * 1024 * 1024;
+    static constexpr int maxNestingDepth = 512;
+
+    // True when a channel list was loaded. When the file is missing or cannot be
+    // opened the previous list stays; when it cannot be parsed the list is empty.
+    bool beginRead();
+    void getAllGroups(QList<GroupInfo>& groups) const;
+    void getAllChannels(QList<ChannelInfo>& channels) const;
+    void endRead();
+
+    void beginWrite();
+    // Groups first: channels find their group elements through the groups added.
+    void addAllGroups(const QList<GroupInfo>& groups);
+    void addAllChannels(const QList<ChannelInfo>& channels);
+    void endWrite();
+    // Whether the last endWrite() published the list: false when the file could not be
+    // written, or when groups nest deeper than readers accept (maxNestingDepth, counting
+    // "ChannelTree" and a level for channels).
+    bool lastWritePublished() const;
+
+private:
+    explicit Chanbook(QObject* parent = nullptr);
+    ~Chanbook() override;
+    void init();
+
+    ChanbookPrivate* d;
+};
+
+} // namespace WALLGRID
+
+// One instance for the whole process, owned by the library.
+extern template class CHANBOOK_EXPORT ZOCOMMON::ZoSingleton<WALLGRID::Chanbook>;

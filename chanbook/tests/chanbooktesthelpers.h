@@ -1,0 +1,109 @@
+#pragma once
+
+#include "chanbook.h"
+#include "channellists.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace WALLGRID {
+
+// Readable failure messages for QCOMPARE.
+inline char* toString(const GroupInfo& group)
+{
+    return QTest::toString(QStringLiteral("Group(%1, %2, parent %3)").arg(group.groupUid, group.groupName, group.parentGroupUid));
+}
+
+inline char* toString(const ChannelInfo& channel)
+{
+    return QTest::toString(QStringLiteral("Channel(%1, %2, %3, group %4)")
+                               .arg(channel.deviceId).arg(channel.channelIndex).arg(channel.channelName, channel.groupUid));
+}
+
+inline Chanbook& chanbook()
+{
+    return ZOCOMMON::ZoSingleton<Chanbook>::_instance();
+}
+
+inline void publish(const ChannelList& list)
+{
+    chanbook().beginWrite();
+    chanbook().addAllGroups(list.groups);
+    chanbook().addAllChannels(list.channels);
+    chanbook().endWrite();
+}
+
+// The list as the getters return it now.
+inline ChannelList loadedList()
+{
+    ChannelList list;
+    chanbook().getAllGroups(list.groups);
+    chanbook().getAllChannels(list.channels);
+    return list;
+}
+
+// One whole read cycle; `loaded` tells what beginRead returned.
+inline ChannelList readList(bool* loaded = nullptr)
+{
+    const bool ok = chanbook().beginRead();
+    if (loaded)
+        *loaded = ok;
+    const ChannelList list = loadedList();
+    chanbook().endRead();
+    return list;
+}
+
+// Readers return document order, which follows the nesting: compare as sets.
+inline ChannelList sortedByUid(ChannelList list)
+{
+    std::sort(list.groups.begin(), list.groups.end(),
+              [](const GroupInfo& a, const GroupInfo& b) { return a.groupUid < b.groupUid; });
+    std::sort(list.channels.begin(), list.channels.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
+        return std::tie(a.groupUid, a.deviceId, a.channelIndex, a.channelName)
+             < std::tie(b.groupUid, b.deviceId, b.channelIndex, b.channelName);
+    });
+    return list;
+}
+
+inline bool sameContent(const ChannelList& a, const ChannelList& b)
+{
+    const ChannelList sa = sortedByUid(a);
+    const ChannelList sb = sortedByUid(b);
+    return sa.groups == sb.groups && sa.channels == sb.channels;
+}
+
+// Runs each test in a fresh directory that holds the "WallgridDB" folder; Chanbook
+// resolves its paths against the current directory at every call.
+class WorkingDirectory
+{
+public:
+    WorkingDirectory()
+        : m_previous(QDir::currentPath())
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QDir().mkpath(QStringLiteral("WallgridDB"));
+    }
+    ~WorkingDirectory() { QDir::setCurrent(m_previous); }
+
+    static QString published() { return QStringLiteral("WallgridDB/Channel.xml"); }
+    static QString reading() { return QStringLiteral("WallgridDB/Channel_r.xml"); }
+    static QString writing() { return QStringLiteral("WallgridDB/Channel_w.xml"); }
+
+    // The names of the files in "WallgridDB", sorted.
+    static QStringList files()
+    {
+        return QDir(QStringLiteral("WallgridDB")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+private:
+    QString m_previous;
+    QTemporaryDir m_dir;
+};
+
+} // namespace WALLGRID

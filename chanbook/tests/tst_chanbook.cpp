@@ -1,0 +1,573 @@
+#include "chanbooktesthelpers.h"
+
+#include <QDomDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextCodec>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace WALLGRID;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A channel file of one group and one channel, in `encoding`, declared as `declared`.
+QByteArray channelFile(const QString& groupName, const char* encoding, const QString& declared)
+{
+    const QString declaration = declared.isEmpty()
+        ? QString()
+        : QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(declared);
+    const QString text = declaration + QStringLiteral(
+        "<!DOCTYPE writeDomDoc>\n<ChannelTree>\n"
+        " <Group groupUid=\"g\" groupName=\"%1\" parentGroupUid=\"\" type=\"2\">\n"
+        "  <Channel deviceId=\"d\" channelIndex=\"3\" groupUid=\"g\" channelName=\"%1\" type=\"1\"/>\n"
+        " </Group>\n</ChannelTree>\n").arg(groupName);
+    return QTextCodec::codecForName(encoding)->fromUnicode(text);
+}
+
+const ChannelList& smallList()
+{
+    static const ChannelList list = demoChannelList(5, 3);
+    return list;
+}
+
+// The element of the written file whose attribute `name` is `value`.
+QDomElement elementWith(const QDomDocument& document, const QString& tag, const QString& name, const QString& value)
+{
+    const QDomNodeList nodes = document.elementsByTagName(tag);
+    for (int i = 0; i < nodes.size(); ++i) {
+        if (nodes.item(i).toElement().attribute(name) == value)
+            return nodes.item(i).toElement();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestChanbook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qInfo("locale encoding: %s", QTextCodec::codecForLocale()->name().constData()); }
+    void init() { m_dir = std::make_unique<WorkingDirectory>(); }
+    void cleanup() { m_dir.reset(); }
+
+    // Runs first: the singleton is built here.
+    void firstUseCreatesDataDirAndHoldsNoList();
+
+    void namesRoundTrip_data();
+    void namesRoundTrip();
+    void fileIsGb2312AsDeclared();
+    void xmllintReadsTheSameNames();
+    void readsTheDeclaredEncoding_data();
+    void readsTheDeclaredEncoding();
+
+    void groupsNestUnderTheirParents();
+    void orphansGoUnderTheRoot();
+    void laterGroupListsNestUnderEarlierOnes();
+    void groupChainsNoDeeperThanReadersAccept_data();
+    void groupChainsNoDeeperThanReadersAccept();
+
+    void missingFileKeepsThePreviousList();
+    void readerGetsFalseDuringAWrite();
+    void overlappingReaderDeletesItsStaleCopy();
+    void readerEndingDuringAWriteDoesNotBlockIt();
+    void leftoverReadingCopyIsReadOnceThenRemoved();
+    void failedWriteIsNotPublished();
+
+    void attributesAreReadLeniently();
+    void channelIndexIsDecimalOrZero_data();
+    void channelIndexIsDecimalOrZero();
+    void unparsableFilesGiveEmptyLists_data();
+    void unparsableFilesGiveEmptyLists();
+    void sizeLimit_data();
+    void sizeLimit();
+    void directoryInPlaceOfTheFile();
+    void pipeInPlaceOfTheFileDoesNotBlock();
+
+private:
+    std::unique_ptr<WorkingDirectory> m_dir;
+};
+
+void TestChanbook::firstUseCreatesDataDirAndHoldsNoList()
+{
+    QVERIFY(QDir().rmdir(QStringLiteral("WallgridDB")));
+    chanbook();
+    QVERIFY(QFileInfo(QStringLiteral("WallgridDB")).isDir());
+    bool loaded = true;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(!loaded);
+    QVERIFY(list.groups.isEmpty());
+    QVERIFY(list.channels.isEmpty());
+    QVERIFY(WorkingDirectory::files().isEmpty());
+}
+
+void TestChanbook::namesRoundTrip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("channelIndex");
+
+    auto row = [](const char* tag, const QString& name, int index, const QString& expected = QString()) {
+        QTest::newRow(tag) << name << (expected.isNull() ? name : expected) << index;
+    };
+    row("ascii", QStringLiteral("Camera 1"), 1);
+    row("markup", QStringLiteral("Gate \"A\" & <B> 'c' > &amp;"), 2);
+    row("chinese", QStringLiteral("北京监控中心 一号门"), 3);
+    row("outside GB2312", QStringLiteral("臺灣 镕 é € · — ～ ①"), 4);
+    row("beyond the BMP", QStringLiteral("😀 𠀀 cam"), -5);
+    row("white space", QStringLiteral("  padded\tname\nsecond line\r "), 0);
+    row("empty", QString(), 2147483647);
+    row("forbidden in XML", QStringLiteral("a\x01" "b\x1f" "c") + QChar(0xD800) + QStringLiteral("d"), 6,
+        QStringLiteral("abcd"));
+}
+
+void TestChanbook::namesRoundTrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QFETCH(int, channelIndex);
+
+    publish({{{QStringLiteral("g1"), name, QString()}},
+             {{QStringLiteral("dev1"), channelIndex, name, QStringLiteral("g1")}}});
+    QVERIFY(chanbook().lastWritePublished());
+    bool loaded = false;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(loaded);
+    QCOMPARE(list.groups, (QList<GroupInfo>{{QStringLiteral("g1"), expected, QString()}}));
+    QCOMPARE(list.channels, (QList<ChannelInfo>{{QStringLiteral("dev1"), channelIndex, expected, QStringLiteral("g1")}}));
+}
+
+void TestChanbook::fileIsGb2312AsDeclared()
+{
+    publish({{{QStringLiteral("g1"), QStringLiteral("中文 臺"), QString()}}, {}});
+    const QByteArray bytes = readFile(WorkingDirectory::published());
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<!DOCTYPE writeDomDoc>\n<ChannelTree>"));
+    // "中文" in GB2312; "臺" has no GB2312 code and goes as a reference.
+    QVERIFY(bytes.contains("groupName=\"\xD6\xD0\xCE\xC4 &#x81FA;\""));
+    QVERIFY(!bytes.contains("\xE4\xB8\xAD")); // not the UTF-8 of "中"
+    // The layout QDom gives with indentation 1.
+    QVERIFY(bytes.contains("\n <Group "));
+}
+
+void TestChanbook::xmllintReadsTheSameNames()
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        QSKIP("xmllint is not installed (Debian package libxml2-utils)");
+    const ChannelList list = demoChannelList(6, 3);
+    publish(list);
+
+    auto xpath = [&](const QString& expression) {
+        QProcess process;
+        process.start(xmllint, {QStringLiteral("--xpath"), expression, WorkingDirectory::published()});
+        process.waitForFinished(10000);
+        if (process.exitCode() != 0)
+            qWarning() << process.readAllStandardError();
+        QString output = QString::fromUtf8(process.readAllStandardOutput());
+        if (output.endsWith(QLatin1Char('\n'))) // xmllint ends the string with a line break
+            output.chop(1);
+        return output;
+    };
+    for (const GroupInfo& group : list.groups)
+        QCOMPARE(xpath(QStringLiteral("string(//Group[@groupUid='%1']/@groupName)").arg(group.groupUid)), group.groupName);
+    for (const ChannelInfo& channel : list.channels) {
+        QCOMPARE(xpath(QStringLiteral("string(//Channel[@deviceId='%1' and @channelIndex='%2']/@channelName)")
+                           .arg(channel.deviceId).arg(channel.channelIndex)),
+                 channel.channelName);
+    }
+}
+
+void TestChanbook::readsTheDeclaredEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+
+    const QString chinese = QStringLiteral("北京 \"东门\" & <1>");
+    const QString chineseText = QStringLiteral("北京 &quot;东门&quot; &amp; &lt;1&gt;");
+    QTest::newRow("UTF-8") << channelFile(chineseText, "UTF-8", QStringLiteral("UTF-8")) << chinese;
+    QTest::newRow("no declaration") << channelFile(chineseText, "UTF-8", QString()) << chinese;
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + channelFile(chineseText, "UTF-8", QStringLiteral("UTF-8"))
+                                    << chinese;
+    QTest::newRow("UTF-16 with BOM") << channelFile(chineseText, "UTF-16", QStringLiteral("UTF-16")) << chinese;
+    QTest::newRow("UTF-16LE without BOM") << channelFile(chineseText, "UTF-16LE", QStringLiteral("UTF-16")) << chinese;
+    // Windows writes GBK under the GB2312 label; "镕" exists only in GBK.
+    QTest::newRow("GBK labelled GB2312") << channelFile(QStringLiteral("朱镕"), "GBK", QStringLiteral("GB2312"))
+                                         << QStringLiteral("朱镕");
+    QTest::newRow("lower-case label") << channelFile(chineseText, "GBK", QStringLiteral("gb2312")) << chinese;
+    QTest::newRow("Big5") << channelFile(QStringLiteral("臺灣"), "Big5", QStringLiteral("Big5")) << QStringLiteral("臺灣");
+    // Read in one pass: one at a time, these would take hours.
+    QTest::newRow("many references beyond U+FFFF")
+        << channelFile(QStringLiteral("&#x1F600;&#128512;").repeated(150000), "UTF-8", QStringLiteral("UTF-8"))
+        << QStringLiteral("😀😀").repeated(150000);
+    QTest::newRow("ISO-8859-1") << channelFile(QStringLiteral("Café"), "ISO-8859-1", QStringLiteral("ISO-8859-1"))
+                                << QStringLiteral("Café");
+}
+
+void TestChanbook::readsTheDeclaredEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+
+    writeFile(WorkingDirectory::published(), bytes);
+    bool loaded = false;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(loaded);
+    QCOMPARE(list.groups, (QList<GroupInfo>{{QStringLiteral("g"), name, QString()}}));
+    QCOMPARE(list.channels, (QList<ChannelInfo>{{QStringLiteral("d"), 3, name, QStringLiteral("g")}}));
+}
+
+void TestChanbook::groupsNestUnderTheirParents()
+{
+    // Children before parents, a duplicate uid, a group that is its own parent and a
+    // pair that are each other's parent.
+    const QList<GroupInfo> groups = {
+        {QStringLiteral("leaf"), QStringLiteral("Leaf"), QStringLiteral("mid")},
+        {QStringLiteral("mid"), QStringLiteral("中间"), QStringLiteral("top")},
+        {QStringLiteral("top"), QStringLiteral("Top"), QString()},
+        {QStringLiteral("self"), QStringLiteral("Self"), QStringLiteral("self")},
+        {QStringLiteral("ping"), QStringLiteral("Ping"), QStringLiteral("pong")},
+        {QStringLiteral("pong"), QStringLiteral("Pong"), QStringLiteral("ping")},
+    };
+    publish({groups, {{QStringLiteral("d"), 1, QStringLiteral("In leaf"), QStringLiteral("leaf")}}});
+    QVERIFY(chanbook().lastWritePublished());
+
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(WorkingDirectory::published())));
+    QCOMPARE(document.doctype().name(), QStringLiteral("writeDomDoc"));
+    const QDomElement root = document.documentElement();
+    QCOMPARE(root.tagName(), QStringLiteral("ChannelTree"));
+    const QDomElement top = elementWith(document, QStringLiteral("Group"), QStringLiteral("groupUid"), QStringLiteral("top"));
+    const QDomElement mid = elementWith(document, QStringLiteral("Group"), QStringLiteral("groupUid"), QStringLiteral("mid"));
+    const QDomElement leaf = elementWith(document, QStringLiteral("Group"), QStringLiteral("groupUid"), QStringLiteral("leaf"));
+    QCOMPARE(top.parentNode(), QDomNode(root));
+    QCOMPARE(mid.parentNode(), QDomNode(top));
+    QCOMPARE(leaf.parentNode(), QDomNode(mid));
+    QCOMPARE(top.attribute(QStringLiteral("type")), QStringLiteral("2"));
+    const QDomElement channel = document.elementsByTagName(QStringLiteral("Channel")).item(0).toElement();
+    QCOMPARE(channel.parentNode(), QDomNode(leaf));
+    QCOMPARE(channel.attribute(QStringLiteral("type")), QStringLiteral("1"));
+
+    // Groups unreachable from the root are not written; readers get document order.
+    const ChannelList list = readList();
+    QCOMPARE(list.groups, (QList<GroupInfo>{groups.at(2), groups.at(1), groups.at(0)}));
+}
+
+void TestChanbook::orphansGoUnderTheRoot()
+{
+    const ChannelInfo orphan{QStringLiteral("d9"), 9, QStringLiteral("孤儿"), QStringLiteral("nowhere")};
+    const QList<GroupInfo> groups = {{QStringLiteral("g"), QStringLiteral("G"), QString()},
+                                     {QStringLiteral("lost"), QStringLiteral("Lost"), QStringLiteral("nowhere")}};
+    publish({groups, {orphan}});
+
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(WorkingDirectory::published())));
+    const QDomElement channel = document.elementsByTagName(QStringLiteral("Channel")).item(0).toElement();
+    QCOMPARE(channel.parentNode(), QDomNode(document.documentElement()));
+    const ChannelList list = readList();
+    QCOMPARE(list.channels, QList<ChannelInfo>{orphan});
+    QCOMPARE(list.groups, QList<GroupInfo>{groups.first()}); // "lost" has no parent to go under
+}
+
+void TestChanbook::laterGroupListsNestUnderEarlierOnes()
+{
+    const GroupInfo top{QStringLiteral("top"), QStringLiteral("Top"), QString()};
+    const GroupInfo loop{QStringLiteral("loop"), QStringLiteral("Loop"), QStringLiteral("loop")};
+    const GroupInfo child{QStringLiteral("child"), QStringLiteral("Child"), QStringLiteral("top")};
+    const GroupInfo underLoop{QStringLiteral("under"), QStringLiteral("Under loop"), QStringLiteral("loop")};
+    chanbook().beginWrite();
+    chanbook().addAllGroups({top, loop});
+    chanbook().addAllGroups({child, underLoop});
+    chanbook().endWrite();
+
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(WorkingDirectory::published())));
+    const QDomElement element = elementWith(document, QStringLiteral("Group"), QStringLiteral("groupUid"), QStringLiteral("child"));
+    QCOMPARE(element.parentNode().toElement().attribute(QStringLiteral("groupUid")), QStringLiteral("top"));
+    QCOMPARE(readList().groups, (QList<GroupInfo>{top, child}));
+}
+
+void TestChanbook::groupChainsNoDeeperThanReadersAccept_data()
+{
+    QTest::addColumn<int>("groupCount");
+    QTest::addColumn<bool>("published");
+    // "ChannelTree", the groups, and a channel in the deepest group.
+    QTest::newRow("as deep as readers accept") << Chanbook::maxNestingDepth - 2 << true;
+    QTest::newRow("one level deeper") << Chanbook::maxNestingDepth - 1 << false;
+    QTest::newRow("deep enough to overflow the stack") << 100000 << false;
+}
+
+void TestChanbook::groupChainsNoDeeperThanReadersAccept()
+{
+    QFETCH(int, groupCount);
+    QFETCH(bool, published);
+
+    // One chain, listed deepest first, with a channel at its end.
+    ChannelList chain;
+    for (int i = groupCount - 1; i >= 0; --i) {
+        chain.groups.append({QString::number(i), QStringLiteral("第%1层").arg(i), i ? QString::number(i - 1) : QString()});
+    }
+    chain.channels.append({QStringLiteral("d"), 1, QStringLiteral("Deepest"), QString::number(groupCount - 1)});
+    publish(chain);
+
+    QCOMPARE(chanbook().lastWritePublished(), published);
+    QCOMPARE(WorkingDirectory::files(), published ? QStringList{QStringLiteral("Channel.xml")} : QStringList());
+    if (published) {
+        bool loaded = false;
+        QVERIFY(sameContent(readList(&loaded), chain));
+        QVERIFY(loaded);
+    }
+}
+
+void TestChanbook::missingFileKeepsThePreviousList()
+{
+    publish(smallList());
+    QVERIFY(sameContent(readList(), smallList()));
+    QVERIFY(QFile::remove(WorkingDirectory::published()));
+
+    bool loaded = true;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(!loaded);
+    QVERIFY(sameContent(list, smallList()));
+    QVERIFY(WorkingDirectory::files().isEmpty()); // endRead had nothing to move back
+}
+
+void TestChanbook::readerGetsFalseDuringAWrite()
+{
+    publish(smallList());
+    QVERIFY(sameContent(readList(), smallList()));
+    const ChannelList next = demoChannelList(2, 2, 7);
+    chanbook().beginWrite();
+    chanbook().addAllGroups(next.groups);
+    bool loaded = true;
+    QVERIFY(sameContent(readList(&loaded), smallList())); // the list loaded before
+    QVERIFY(!loaded);
+    chanbook().addAllChannels(next.channels);
+    chanbook().endWrite();
+
+    QVERIFY(sameContent(readList(&loaded), next));
+    QVERIFY(loaded);
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+}
+
+void TestChanbook::overlappingReaderDeletesItsStaleCopy()
+{
+    publish(smallList());
+    QVERIFY(chanbook().beginRead());
+    const ChannelList next = demoChannelList(3, 1, 2);
+    publish(next);
+    QVERIFY(sameContent(loadedList(), smallList())); // the reader holds the list it loaded
+    chanbook().endRead();
+
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    QVERIFY(sameContent(readList(), next));
+}
+
+void TestChanbook::readerEndingDuringAWriteDoesNotBlockIt()
+{
+    // The reader puts the old list back while the new one is being built; the
+    // writer's rename must still publish the new list over it.
+    publish(smallList());
+    QVERIFY(chanbook().beginRead());
+    const ChannelList next = demoChannelList(3, 1, 4);
+    chanbook().beginWrite();
+    chanbook().endRead();
+    QVERIFY(QFile::exists(WorkingDirectory::published()));
+    chanbook().addAllGroups(next.groups);
+    chanbook().addAllChannels(next.channels);
+    chanbook().endWrite();
+
+    QVERIFY(chanbook().lastWritePublished());
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    QVERIFY(sameContent(readList(), next));
+}
+
+void TestChanbook::leftoverReadingCopyIsReadOnceThenRemoved()
+{
+    // A reader that died mid-cycle left its copy; the next cycle reads that older list
+    // and clears it, the one after reads the published list.
+    publish(smallList());
+    QVERIFY(QFile::rename(WorkingDirectory::published(), WorkingDirectory::reading()));
+    const ChannelList next = demoChannelList(2, 2, 1);
+    publish(next);
+
+    QVERIFY(sameContent(readList(), smallList()));
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    QVERIFY(sameContent(readList(), next));
+}
+
+void TestChanbook::failedWriteIsNotPublished()
+{
+    QVERIFY(QDir().mkpath(WorkingDirectory::writing())); // a folder the file cannot replace
+    publish(smallList());
+    QVERIFY(!chanbook().lastWritePublished());
+    QVERIFY(!QFile::exists(WorkingDirectory::published()));
+    QVERIFY(QDir().rmdir(WorkingDirectory::writing()));
+
+    publish(smallList());
+    QVERIFY(chanbook().lastWritePublished());
+    QVERIFY(sameContent(readList(), smallList()));
+}
+
+void TestChanbook::attributesAreReadLeniently()
+{
+    writeFile(WorkingDirectory::published(), "<ChannelTree><Group/><Channel/><Extra><Group groupUid=\"x\"/></Extra></ChannelTree>");
+    bool loaded = false;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(loaded);
+    QCOMPARE(list.groups, (QList<GroupInfo>{GroupInfo(), {QStringLiteral("x"), QString(), QString()}}));
+    QCOMPARE(list.channels, QList<ChannelInfo>{ChannelInfo()});
+}
+
+void TestChanbook::channelIndexIsDecimalOrZero_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << QStringLiteral("42") << 42;
+    QTest::newRow("negative") << QStringLiteral("-3") << -3;
+    QTest::newRow("leading zero is not octal") << QStringLiteral("017") << 17;
+    QTest::newRow("word") << QStringLiteral("abc") << 0;
+    QTest::newRow("trailing letters") << QStringLiteral("12abc") << 0;
+    QTest::newRow("hexadecimal") << QStringLiteral("0x1F") << 0;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("too large") << QStringLiteral("99999999999") << 0;
+    QTest::newRow("fraction") << QStringLiteral("1.5") << 0;
+}
+
+void TestChanbook::channelIndexIsDecimalOrZero()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    writeFile(WorkingDirectory::published(),
+              QStringLiteral("<ChannelTree><Channel deviceId=\"d\" channelIndex=\"%1\"/></ChannelTree>").arg(text).toUtf8());
+    const ChannelList list = readList();
+    QCOMPARE(list.channels.size(), 1);
+    QCOMPARE(list.channels.first().channelIndex, expected);
+}
+
+void TestChanbook::unparsableFilesGiveEmptyLists_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QByteArray valid;
+    {
+        WorkingDirectory scratch;
+        publish(smallList());
+        valid = readFile(WorkingDirectory::published());
+    }
+    QTest::newRow("truncated") << valid.left(valid.size() / 2);
+    QTest::newRow("cut in a character") << valid.left(valid.indexOf("\xB1\xB1") + 1); // inside "北"
+    QTest::newRow("malformed") << QByteArray("<ChannelTree><Group groupUid=\"a\"></ChannelTree>");
+    QTest::newRow("unquoted attribute") << QByteArray("<ChannelTree><Group groupUid=a/></ChannelTree>");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x00\xFF\xFE<\x01\x02>\x80", 8).repeated(100);
+    QTest::newRow("unknown encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"X-NO-SUCH\"?><ChannelTree/>");
+    QTest::newRow("nested too deep") << QByteArray("<Group>").repeated(Chanbook::maxNestingDepth + 1)
+                                            + QByteArray("</Group>").repeated(Chanbook::maxNestingDepth + 1);
+    QTest::newRow("nested too deep to crash the parser")
+        << QByteArray("<Group>").repeated(100000) + QByteArray("</Group>").repeated(100000);
+    QByteArray entities = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+    for (char level = 'b'; level <= 'j'; ++level)
+        entities += QByteArray("<!ENTITY ") + level + " \"" + QByteArray("&") .append(char(level - 1)).append(';').repeated(10) + "\">";
+    QTest::newRow("entity expansion") << entities + "]><ChannelTree><Group groupName=\"&j;\"/></ChannelTree>";
+}
+
+void TestChanbook::unparsableFilesGiveEmptyLists()
+{
+    QFETCH(QByteArray, bytes);
+
+    publish(smallList());
+    QVERIFY(sameContent(readList(), smallList()));
+    writeFile(WorkingDirectory::published(), bytes);
+
+    bool loaded = true;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(!loaded);
+    QVERIFY(list.groups.isEmpty());
+    QVERIFY(list.channels.isEmpty());
+    // The file is put back untouched for its publisher to replace.
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    QCOMPARE(readFile(WorkingDirectory::published()), bytes);
+}
+
+void TestChanbook::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << Chanbook::maxFileSize << false << true;
+    QTest::newRow("one byte over") << Chanbook::maxFileSize + 1 << false << false;
+    QTest::newRow("a few hundred megabytes") << qint64(300) * 1024 * 1024 << true << false;
+}
+
+void TestChanbook::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(bool, accepted);
+
+    publish(smallList());
+    QVERIFY(sameContent(readList(), smallList()));
+    {
+        // The list, then white space (valid after the root element) or a sparse hole.
+        QFile file(WorkingDirectory::published());
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        if (sparse)
+            QVERIFY(file.resize(size));
+        else
+            QVERIFY(file.write(QByteArray(int(size - file.size()), ' ')) > 0);
+        QCOMPARE(file.size(), size);
+    }
+    bool loaded = !accepted;
+    const ChannelList list = readList(&loaded);
+    QCOMPARE(loaded, accepted);
+    QVERIFY(sameContent(list, accepted ? smallList() : ChannelList()));
+    QCOMPARE(QFileInfo(WorkingDirectory::published()).size(), size);
+}
+
+void TestChanbook::directoryInPlaceOfTheFile()
+{
+    publish(smallList());
+    QVERIFY(sameContent(readList(), smallList()));
+    QVERIFY(QFile::remove(WorkingDirectory::published()));
+    QVERIFY(QDir().mkpath(WorkingDirectory::published() + QStringLiteral("/inside")));
+
+    bool loaded = true;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(!loaded);
+    QVERIFY(sameContent(list, smallList())); // nothing could be opened: the previous list stays
+    QVERIFY(QFileInfo(WorkingDirectory::published() + QStringLiteral("/inside")).isDir());
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+}
+
+void TestChanbook::pipeInPlaceOfTheFileDoesNotBlock()
+{
+#ifdef Q_OS_UNIX
+    QVERIFY(::mkfifo(QFile::encodeName(WorkingDirectory::published()).constData(), 0600) == 0);
+    bool loaded = true;
+    readList(&loaded); // would block forever if the pipe were opened
+    QVERIFY(!loaded);
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+#else
+    QSKIP("named pipes in the file system are a POSIX feature");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestChanbook)
+#include "tst_chanbook.moc"

@@ -1,0 +1,184 @@
+#include "chanbooktesthelpers.h"
+
+#include <QProcess>
+#include <QSet>
+
+using namespace WALLGRID;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+Run runPublisher(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(CHANBOOK_PUBLISH), arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList inHere(QStringList arguments)
+{
+    return arguments << QStringLiteral("--dir") << QDir::currentPath();
+}
+
+} // namespace
+
+class TestChanbookPublish : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_dir = std::make_unique<WorkingDirectory>(); }
+    void cleanup() { m_dir.reset(); }
+
+    void publishesAJsonList();
+    void publishesADemoList();
+    void refusesBadInput_data();
+    void refusesBadInput();
+    void readerSeesOnlyWholeVersionsWhileAnotherProcessPublishes();
+
+private:
+    std::unique_ptr<WorkingDirectory> m_dir;
+};
+
+void TestChanbookPublish::publishesAJsonList()
+{
+    QFile json(QStringLiteral("list.json"));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"groups": [
+        {"groupUid": "b", "groupName": "东门 \"B\" & <b>", "parentGroupUid": "a"},
+        {"groupUid": "a", "groupName": "Site A"}],
+      "channels": [
+        {"deviceId": "cam-1", "channelIndex": 2, "channelName": "大厅", "groupUid": "b"},
+        {"deviceId": "cam-2", "channelIndex": 1, "channelName": "Orphan", "groupUid": "zz"}]})");
+    json.close();
+
+    const Run run = runPublisher(inHere({QStringLiteral("--json"), QStringLiteral("list.json")}));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.output.contains(QStringLiteral("2 groups and 2 channels")), qPrintable(run.output));
+
+    bool loaded = false;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(loaded);
+    QCOMPARE(list.groups, (QList<GroupInfo>{{QStringLiteral("a"), QStringLiteral("Site A"), QString()},
+                                            {QStringLiteral("b"), QStringLiteral("东门 \"B\" & <b>"), QStringLiteral("a")}}));
+    QCOMPARE(list.channels, (QList<ChannelInfo>{{QStringLiteral("cam-1"), 2, QStringLiteral("大厅"), QStringLiteral("b")},
+                                                {QStringLiteral("cam-2"), 1, QStringLiteral("Orphan"), QStringLiteral("zz")}}));
+}
+
+void TestChanbookPublish::publishesADemoList()
+{
+    const Run run = runPublisher(inHere({QStringLiteral("--groups"), QStringLiteral("12"),
+                                         QStringLiteral("--channels-per-group"), QStringLiteral("4")}));
+    QCOMPARE(run.exitCode, 0);
+    const ChannelList list = readList();
+    QVERIFY(sameContent(list, demoChannelList(12, 4)));
+    QCOMPARE(list.groups.size(), 12);
+    QCOMPARE(list.channels.size(), 48);
+    // Nested groups, Chinese and ASCII names.
+    QVERIFY(std::any_of(list.groups.begin(), list.groups.end(), [](const GroupInfo& g) { return !g.parentGroupUid.isEmpty(); }));
+    QVERIFY(std::any_of(list.groups.begin(), list.groups.end(), [](const GroupInfo& g) { return g.groupName.contains(QStringLiteral("监控中心")); }));
+    QVERIFY(std::any_of(list.channels.begin(), list.channels.end(), [](const ChannelInfo& c) { return c.channelName.startsWith(QStringLiteral("Camera")); }));
+}
+
+void TestChanbookPublish::refusesBadInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("message");
+
+    const QStringList withJson = {QStringLiteral("--json"), QStringLiteral("list.json")};
+    QTest::newRow("not JSON") << withJson << QByteArray("{\"groups\": [") << QStringLiteral("not valid JSON");
+    QTest::newRow("not an object") << withJson << QByteArray("[]") << QStringLiteral("must be an object");
+    QTest::newRow("name missing") << withJson << QByteArray(R"({"groups": [{"groupUid": "a"}]})")
+                                  << QStringLiteral("groups[0]: \"groupName\" must be a string");
+    QTest::newRow("index not a number")
+        << withJson << QByteArray(R"({"channels": [{"deviceId": "d", "channelIndex": "7", "channelName": "n", "groupUid": "g"}]})")
+        << QStringLiteral("channels[0]: \"channelIndex\" must be an integer");
+    QTest::newRow("index a fraction")
+        << withJson << QByteArray(R"({"channels": [{"deviceId": "d", "channelIndex": 1.5, "channelName": "n", "groupUid": "g"}]})")
+        << QStringLiteral("must be an integer");
+    QTest::newRow("missing JSON file") << QStringList{QStringLiteral("--json"), QStringLiteral("absent.json")} << QByteArray()
+                                       << QStringLiteral("cannot read");
+    QTest::newRow("no source") << QStringList() << QByteArray() << QStringLiteral("either --json");
+    QTest::newRow("two sources") << (withJson + QStringList{QStringLiteral("--groups"), QStringLiteral("2")}) << QByteArray("{}")
+                                 << QStringLiteral("either --json");
+    QTest::newRow("negative count") << QStringList{QStringLiteral("--groups"), QStringLiteral("-1")} << QByteArray()
+                                    << QStringLiteral("--groups needs");
+    QTest::newRow("zero versions") << QStringList{QStringLiteral("--groups"), QStringLiteral("1"), QStringLiteral("--versions"), QStringLiteral("0")}
+                                   << QByteArray() << QStringLiteral("--versions needs");
+}
+
+void TestChanbookPublish::refusesBadInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, message);
+
+    if (!json.isEmpty()) {
+        QFile file(QStringLiteral("list.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+    const Run run = runPublisher(inHere(arguments));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+    QVERIFY(WorkingDirectory::files().isEmpty());
+}
+
+void TestChanbookPublish::readerSeesOnlyWholeVersionsWhileAnotherProcessPublishes()
+{
+    const int groups = 8;
+    const int channelsPerGroup = 12;
+    const int versions = 400;
+    QProcess publisher;
+    publisher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    publisher.start(QStringLiteral(CHANBOOK_PUBLISH),
+                    inHere({QStringLiteral("--groups"), QString::number(groups), QStringLiteral("--channels-per-group"),
+                            QString::number(channelsPerGroup), QStringLiteral("--versions"), QString::number(versions)}));
+    QVERIFY(publisher.waitForStarted());
+
+    int reads = 0;
+    int refusals = 0;
+    QSet<int> versionsSeen;
+    while (!publisher.waitForFinished(0)) {
+        bool loaded = false;
+        const ChannelList list = readList(&loaded);
+        if (!loaded) {
+            ++refusals;
+            continue;
+        }
+        ++reads;
+        const int version = demoListVersion(list);
+        QVERIFY2(version >= 1 && version <= versions, qPrintable(QStringLiteral("read %1").arg(version)));
+        // Exactly that version, whole: no list mixed from two, none cut short.
+        QVERIFY2(sameContent(list, demoChannelList(groups, channelsPerGroup, version)),
+                 qPrintable(QStringLiteral("version %1 read incomplete or mixed").arg(version)));
+        versionsSeen.insert(version);
+    }
+    QCOMPARE(publisher.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(publisher.exitCode(), 0);
+    qInfo("%d reads of %d different versions, %d reads found no list", reads, versionsSeen.size(), refusals);
+    QVERIFY(reads > 0);
+
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    bool loaded = false;
+    const ChannelList last = readList(&loaded);
+    QVERIFY(loaded);
+    QCOMPARE(demoListVersion(last), versions);
+    QVERIFY(sameContent(last, demoChannelList(groups, channelsPerGroup, versions)));
+}
+
+QTEST_GUILESS_MAIN(TestChanbookPublish)
+#include "tst_chanbookpublish.moc"
