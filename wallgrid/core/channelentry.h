@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channelinfo.h"
+#include "chanbook.h"
 #include "relaydesk.h"
 
 #include <QString>

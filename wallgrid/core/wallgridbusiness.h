@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channelinfo.h"
+#include "chanbook.h"
 #include "serverstore.h"
 #include "wallgridrecords.h"
 #include "zosingleton.h"
