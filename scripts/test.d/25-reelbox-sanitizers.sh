@@ -7,5 +7,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWALLGRID_WERROR=ON \
 cmake --build "$build" -j"$(nproc)" --target reelbox/all
 # The binary check looks for the shipped library's dependencies, which a sanitizer build
 # changes; it runs in the plain builds.
-(cd "$build/reelbox" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --output-on-failure -j"$(nproc)" -E reelbox_binary_interface)
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    scripts/ctest-in "$build/reelbox" -E reelbox_binary_interface
