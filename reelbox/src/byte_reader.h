@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace reelbox {
+#include "byte_order.h"
+
+namespace REELBOX {
 
 class ByteReader
 {
@@ -78,25 +80,10 @@ private:
     size_t m_pos = 0;
 };
 
-inline uint32_t readBe32(const uint8_t *p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-inline uint32_t readLe32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline uint64_t readLe64(const uint8_t *p)
-{
-    return uint64_t(readLe32(p)) | (uint64_t(readLe32(p + 4)) << 32);
-}
-
 constexpr uint32_t fourCC(const char (&s)[5])
 {
     return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16)
         | (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
 }
 
-} // namespace reelbox
+} // namespace REELBOX

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace reelbox {
+namespace REELBOX {
 
 enum StreamType { kVideoStream = 1, kAudioStream = 2 };
 
@@ -15,4 +15,4 @@ struct FrameOutput
     int keyFrame = 0;
 };
 
-} // namespace reelbox
+} // namespace REELBOX

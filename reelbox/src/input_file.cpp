@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace reelbox {
+namespace REELBOX {
 
 namespace {
 // Largest single read request; keeps the count within what _read accepts on Windows.
@@ -108,4 +108,4 @@ bool InputFile::readFullyAt(uint64_t offset, void *buffer, size_t length) const
     return readAt(offset, buffer, length) == static_cast<long long>(length);
 }
 
-} // namespace reelbox
+} // namespace REELBOX

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace reelbox {
+namespace REELBOX {
 
 class InputFile
 {
@@ -32,4 +32,4 @@ private:
     int m_fd = -1;
 };
 
-} // namespace reelbox
+} // namespace REELBOX

@@ -1,7 +1,6 @@
 #include "kix_reader.h"
 
 #include "byte_reader.h"
-#include "kix_layout.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,17 +8,23 @@
 #include <cstring>
 #include <new>
 
-namespace reelbox {
+namespace REELBOX {
 
 using namespace kix;
 
 namespace {
 
+constexpr size_t kAudioBufferSize = 1024;
+// Largest picture side the reader sizes a video buffer for.
+constexpr int kMaxPictureSide = 16384;
+// The collection buffer of the writer bounds every ParamSetBlock.
+constexpr size_t kCollectedParamSetLimit = 1024;
+
 const uint8_t kStartCode[4] = {0, 0, 0, 1};
 
 int32_t readBeInt(const uint8_t *p)
 {
-    return static_cast<int32_t>(readBe32(p));
+    return static_cast<int32_t>(loadBe32(p));
 }
 
 bool isCode(const uint8_t *p, const char (&code)[5])
@@ -40,8 +45,10 @@ std::unique_ptr<KixReader> KixReader::open(const char *mediaPath, const char *in
         *summary = IndexSummary();
         return nullptr;
     }
-    reader->m_windowBytes.resize(kWindowBytes);
+    reader->m_windowBytes.resize(kWindowSize);
     reader->m_window.reserve(kWindowRecords);
+    for (Span &span : reader->m_spans)
+        span.list.reserve(kWindowRecords);
     reader->countFramesOnDisk(summary);
     return reader;
 }
@@ -60,9 +67,9 @@ bool KixReader::readHeader(IndexSummary *summary)
     if (head[2] != 0) {
         if (!m_index.readFullyAt(8, head + 8, 24))
             return false;
-        m_layoutTag = readBe32(head);
-        m_recordStart = kRecordStartCurrent;
-        flags = readBe32(head + 4);
+        m_layoutTag = loadBe32(head);
+        m_recordStart = kRecordStart;
+        flags = loadBe32(head + 4);
         audioCode = head + 8;
         videoCode = head + 12;
         fps10 = readBeInt(head + 16);
@@ -71,7 +78,7 @@ bool KixReader::readHeader(IndexSummary *summary)
     } else {
         if (!m_index.readFullyAt(8, head + 8, 20))
             return false;
-        flags = readBe32(head);
+        flags = loadBe32(head);
         if (!isCode(head + 8, "avc1")) {
             m_layoutTag = 0;
             m_recordStart = kRecordStartTag0;
@@ -80,7 +87,7 @@ bool KixReader::readHeader(IndexSummary *summary)
             height = readBeInt(head + 12);
         } else {
             m_layoutTag = 0x1010;
-            m_recordStart = kRecordStart1010;
+            m_recordStart = kRecordStartTag1010;
             audioCode = head + 4;
             videoCode = head + 8;
             fps10 = readBeInt(head + 12);
@@ -128,7 +135,7 @@ bool KixReader::readParameterSets(const uint8_t *head)
         const int32_t spsLength = readBeInt(head + 16);
         const int32_t ppsLength = readBeInt(head + 20);
         if (spsLength < 0 || ppsLength < 0
-            || size_t(spsLength) + size_t(ppsLength) + 8 > kMaxParamSetBlock)
+            || size_t(spsLength) + size_t(ppsLength) + 8 > kCollectedParamSetLimit)
             return false;
         std::vector<uint8_t> bare(size_t(spsLength) + size_t(ppsLength));
         if (!m_index.readFullyAt(24, bare.data(), bare.size()))
@@ -149,8 +156,8 @@ bool KixReader::readParameterSets(const uint8_t *head)
     const int32_t length = readBeInt(head + (current ? 28 : 24));
     const uint64_t blockStart = current ? 32 : 28;
     // The block must end before the records start (and fit the collection buffer).
-    if (length < 0 || size_t(length) > kMaxParamSetBlock
-        || blockStart + uint64_t(length) > (current ? m_recordStart : kMaxParamSetBlock))
+    if (length < 0 || size_t(length) > kCollectedParamSetLimit
+        || blockStart + uint64_t(length) > (current ? m_recordStart : kCollectedParamSetLimit))
         return false;
     m_paramSets.resize(size_t(length));
     return m_index.readFullyAt(blockStart, m_paramSets.data(), m_paramSets.size());
@@ -172,11 +179,11 @@ void KixReader::countFramesOnDisk(IndexSummary *summary)
         if (!m_index.readFullyAt(m_recordStart + first * kRecordSize, m_windowBytes.data(), bytes))
             break;
         for (size_t i = size_t(chunk); i-- > 0 && (needVideo || needAudio);) {
-            const Record rec = parseRecord(m_windowBytes.data() + i * kRecordSize);
-            if (rec.stream == kVideoRecord && needVideo && rec.number != 0 && isOnDisk(rec)) {
+            const Record rec = decodeRecord(m_windowBytes.data() + i * kRecordSize);
+            if (rec.stream == kStreamVideo && needVideo && rec.number != 0 && isOnDisk(rec)) {
                 summary->videoFrames = rec.number;
                 needVideo = false;
-            } else if (rec.stream == kAudioRecord) {
+            } else if (rec.stream == kStreamAudio) {
                 metAudio = true;
                 if (needAudio && isOnDisk(rec)) {
                     summary->audioFrames = rec.number;
@@ -203,26 +210,14 @@ bool KixReader::isOnDisk(const Record &rec) const
         && uint64_t(rec.size) <= s - uint64_t(rec.offset);
 }
 
-KixReader::Record KixReader::parseRecord(const uint8_t *p)
-{
-    Record r;
-    r.stream = p[0];
-    r.key = p[1];
-    r.number = static_cast<int32_t>(readLe32(p + 8));
-    r.size = static_cast<int64_t>(readLe64(p + 16));
-    r.timestamp = static_cast<int64_t>(readLe64(p + 24));
-    r.offset = static_cast<int64_t>(readLe64(p + 32));
-    return r;
-}
-
 int KixReader::streamOf(uint8_t tag)
 {
-    return tag == kVideoRecord ? kVideo : tag == kAudioRecord ? kAudio : -1;
+    return tag == kStreamVideo ? kVideo : tag == kStreamAudio ? kAudio : -1;
 }
 
 bool KixReader::loadWindow(uint64_t position)
 {
-    const long long got = m_index.readAt(position, m_windowBytes.data(), kWindowBytes);
+    const long long got = m_index.readAt(position, m_windowBytes.data(), kWindowSize);
     if (got < 0) {
         std::printf("fseek return nor 0 return\n");
         return false;
@@ -234,7 +229,7 @@ bool KixReader::loadWindow(uint64_t position)
     for (Span &span : m_spans)
         span.list.clear();
     for (size_t i = 0; i < count; ++i) {
-        m_window.push_back(parseRecord(m_windowBytes.data() + i * kRecordSize));
+        m_window.push_back(decodeRecord(m_windowBytes.data() + i * kRecordSize));
         const int stream = streamOf(m_window.back().stream);
         if (stream >= 0)
             m_spans[stream].list.push_back(static_cast<uint16_t>(i));
@@ -288,11 +283,11 @@ const KixReader::Record *KixReader::find(int stream, int32_t n)
             direction = below ? -1 : 1;
             target = below ? positionOf(span.list.front()) : positionOf(span.list.back()) + kRecordSize;
             if (below)
-                target = target > m_recordStart + kWindowBytes ? target - kWindowBytes : m_recordStart;
+                target = target > m_recordStart + kWindowSize ? target - kWindowSize : m_recordStart;
         } else {
             const bool below = span.seen && n < span.seenFirst;
             direction = below ? -1 : 1;
-            target = below ? (m_windowPos > m_recordStart + kWindowBytes ? m_windowPos - kWindowBytes
+            target = below ? (m_windowPos > m_recordStart + kWindowSize ? m_windowPos - kWindowSize
                                                                           : m_recordStart)
                            : m_windowPos + m_window.size() * kRecordSize;
         }
@@ -451,4 +446,4 @@ int KixReader::audioFrameFor(int n, int64_t *videoTime, int64_t *audioTime)
     }
 }
 
-} // namespace reelbox
+} // namespace REELBOX

@@ -5,12 +5,13 @@
 
 #include "frame_output.h"
 #include "input_file.h"
+#include "kix_format.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace reelbox {
+namespace REELBOX {
 
 struct IndexSummary
 {
@@ -39,15 +40,7 @@ public:
     int audioFrameFor(int n, int64_t *videoTime, int64_t *audioTime);
 
 private:
-    struct Record
-    {
-        uint8_t stream = 0;
-        uint8_t key = 0;
-        int32_t number = 0;
-        int64_t size = 0;
-        int64_t timestamp = 0;
-        int64_t offset = 0;
-    };
+    using Record = kix::Record;
     // One stream's records within the current window.
     struct Span
     {
@@ -65,14 +58,13 @@ private:
     bool readParameterSets(const uint8_t *head);
     bool isOnDisk(const Record &rec) const;
     void countFramesOnDisk(IndexSummary *summary);
-    static Record parseRecord(const uint8_t *p);
     static int streamOf(uint8_t tag);
     bool loadWindow(uint64_t position);
     const Record *find(int stream, int32_t n);
     const Record *findInWindow(int stream, int32_t n) const;
     const Record &firstOf(int stream) const { return m_window[m_spans[stream].list.front()]; }
     const Record &lastOf(int stream) const { return m_window[m_spans[stream].list.back()]; }
-    uint64_t positionOf(size_t windowIndex) const { return m_windowPos + windowIndex * 40; }
+    uint64_t positionOf(size_t windowIndex) const { return m_windowPos + windowIndex * kix::kRecordSize; }
     int readVideo(const Record &rec, FrameOutput *out);
     int readAudio(const Record &rec, FrameOutput *out);
     bool isKeyNal(uint8_t nalHeader) const;
@@ -96,4 +88,4 @@ private:
     Span m_spans[2];
 };
 
-} // namespace reelbox
+} // namespace REELBOX

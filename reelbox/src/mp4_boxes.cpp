@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace reelbox {
+namespace REELBOX {
 
 namespace {
 
@@ -274,12 +274,12 @@ bool parseMovieFile(const InputFile &file, uint64_t fileSize, MovieBoxes *movie)
             if (!isBoxTypeChar(head[i]))
                 return true;
         }
-        uint64_t size = readBe32(head);
+        uint64_t size = loadBe32(head);
         uint64_t headerSize = 8;
         if (size == 1) {
             if (fileSize - pos < 16 || !file.readFullyAt(pos + 8, head + 8, 8))
                 return true;
-            size = (uint64_t(readBe32(head + 8)) << 32) | readBe32(head + 12);
+            size = (uint64_t(loadBe32(head + 8)) << 32) | loadBe32(head + 12);
             headerSize = 16;
         } else if (size == 0) {
             size = fileSize - pos;
@@ -288,7 +288,7 @@ bool parseMovieFile(const InputFile &file, uint64_t fileSize, MovieBoxes *movie)
             size = headerSize;
         if (size > fileSize - pos)
             size = fileSize - pos;
-        if (readBe32(head + 4) == fourCC("moov")) {
+        if (loadBe32(head + 4) == fourCC("moov")) {
             const uint64_t payloadSize = size - headerSize;
             if (payloadSize > std::numeric_limits<size_t>::max())
                 return false;
@@ -332,4 +332,4 @@ VisualEntryInfo parseVisualEntry(const SampleEntry &entry)
     return info;
 }
 
-} // namespace reelbox
+} // namespace REELBOX

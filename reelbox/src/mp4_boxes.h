@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace reelbox {
+namespace REELBOX {
 
 struct SampleEntry
 {
@@ -72,4 +72,4 @@ struct VisualEntryInfo
 };
 VisualEntryInfo parseVisualEntry(const SampleEntry &entry);
 
-} // namespace reelbox
+} // namespace REELBOX

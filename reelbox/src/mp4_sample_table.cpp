@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace reelbox {
+namespace REELBOX {
 
 namespace {
 constexpr uint64_t kNoPlace = UINT64_MAX;
@@ -150,4 +150,4 @@ int64_t SampleTable::timeMs(uint32_t n) const
     return n == 0 ? 0 : static_cast<int64_t>(durationSum(n - 1) / m_timeDivisor);
 }
 
-} // namespace reelbox
+} // namespace REELBOX

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace reelbox {
+namespace REELBOX {
 
 class SampleTable
 {
@@ -62,4 +62,4 @@ private:
     std::vector<uint32_t> m_keys; // sorted, unique, each within 1..count
 };
 
-} // namespace reelbox
+} // namespace REELBOX

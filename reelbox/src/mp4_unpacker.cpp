@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace reelbox {
+namespace REELBOX {
 
 namespace {
 
@@ -49,7 +49,7 @@ int lengthsToStartCodes(VideoCodec codec, uint8_t *sample, size_t size, bool *ow
     while (pos < size) {
         if (size - pos < 4)
             return Mp4Unpacker::kBadLength;
-        const uint32_t length = readBe32(sample + pos);
+        const uint32_t length = loadBe32(sample + pos);
         if ((length & 0x80000000u) || length > size - pos - 4)
             return Mp4Unpacker::kBadLength;
         sample[pos] = 0;
@@ -241,4 +241,4 @@ int Mp4Unpacker::audioFrameFor(uint32_t n, int64_t *videoTime, int64_t *audioTim
     return static_cast<int>(k);
 }
 
-} // namespace reelbox
+} // namespace REELBOX

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace reelbox {
+namespace REELBOX {
 
 struct MediaSummary
 {
@@ -56,4 +56,4 @@ private:
     std::vector<uint8_t> m_audioBuffer;
 };
 
-} // namespace reelbox
+} // namespace REELBOX

@@ -2,7 +2,7 @@
 
 #include "byte_reader.h"
 
-namespace reelbox {
+namespace REELBOX {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::vector<uint8_t> annexBParameterSets(VideoCodec codec, const uint8_t *config
     return codec == VideoCodec::H265 ? fromHevcConfig(r) : fromAvcConfig(r);
 }
 
-} // namespace reelbox
+} // namespace REELBOX

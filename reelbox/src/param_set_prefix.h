@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace reelbox {
+namespace REELBOX {
 
 enum class VideoCodec { H264, H265 };
 
@@ -14,4 +14,4 @@ enum class VideoCodec { H264, H265 };
 // H.265: every NAL unit of every array, in order.
 std::vector<uint8_t> annexBParameterSets(VideoCodec codec, const uint8_t *config, size_t size);
 
-} // namespace reelbox
+} // namespace REELBOX
