@@ -9,9 +9,9 @@ namespace {
 constexpr uint64_t kNoPlace = UINT64_MAX;
 } // namespace
 
-bool SampleTable::build(TrackBoxes &track, uint64_t fileSize, uint32_t timeDivisor)
+bool SampleTable::build(TrackBoxes &track, uint64_t fileSize, uint32_t fallbackTimescale)
 {
-    m_timeDivisor = timeDivisor;
+    m_timescale = track.mediaTimescale ? track.mediaTimescale : fallbackTimescale;
     uint64_t total = 0;
     for (const TimeToSample &e : track.timeToSample) {
         if (e.count == 0)
@@ -147,7 +147,11 @@ uint64_t SampleTable::durationSum(uint32_t k) const
 
 int64_t SampleTable::timeMs(uint32_t n) const
 {
-    return n == 0 ? 0 : static_cast<int64_t>(durationSum(n - 1) / m_timeDivisor);
+    if (n == 0)
+        return 0;
+    // floor(sum * 1000 / timescale) without overflowing the product.
+    const uint64_t sum = durationSum(n - 1);
+    return static_cast<int64_t>(sum / m_timescale * 1000 + sum % m_timescale * 1000 / m_timescale);
 }
 
 } // namespace REELBOX

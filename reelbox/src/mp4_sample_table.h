@@ -13,10 +13,10 @@ namespace REELBOX {
 class SampleTable
 {
 public:
-    // `timeDivisor` turns summed sample durations into milliseconds (90 for the video clock
-    // of 90000, 8 for the audio clock of 8000). Fails on tables that cannot describe the
-    // samples they count (more samples than sizes, or than the file could hold).
-    bool build(TrackBoxes &track, uint64_t fileSize, uint32_t timeDivisor);
+    // Times come from the summed sample durations on the track's media clock; a track
+    // without one is taken to run on `fallbackTimescale`. Fails on tables that cannot
+    // describe the samples they count (more samples than sizes, or than the file holds).
+    bool build(TrackBoxes &track, uint64_t fileSize, uint32_t fallbackTimescale);
 
     uint32_t count() const { return m_count; }
     uint32_t largestSize() const { return m_largest; }
@@ -52,7 +52,7 @@ private:
     uint32_t m_count = 0;
     uint32_t m_fixedSize = 0;
     uint32_t m_largest = 0;
-    uint32_t m_timeDivisor = 1;
+    uint32_t m_timescale = 1;
     std::vector<uint32_t> m_sizes;
     std::vector<uint64_t> m_chunkOffsets;
     std::vector<ChunkRun> m_chunkRuns;

@@ -9,8 +9,9 @@ namespace REELBOX {
 
 namespace {
 
-constexpr uint32_t kVideoTimeDivisor = 90; // 90000 Hz clock to ms
-constexpr uint32_t kAudioTimeDivisor = 8; // 8000 Hz clock to ms
+// Clocks of the files our writer makes, for tracks that state none.
+constexpr uint32_t kVideoTimescale = 90000;
+constexpr uint32_t kAudioTimescale = 8000;
 constexpr size_t kAudioSlack = 1024;
 
 void copyType(uint32_t type, char out[8])
@@ -90,7 +91,7 @@ bool Mp4Unpacker::setUpVideo(TrackBoxes &track, uint64_t fileSize, MediaSummary 
 {
     const uint32_t timescale = track.mediaTimescale;
     const uint64_t duration = track.mediaDuration;
-    if (!m_video.build(track, fileSize, kVideoTimeDivisor))
+    if (!m_video.build(track, fileSize, kVideoTimescale))
         return false;
     if (m_video.count() == 0)
         return true;
@@ -122,7 +123,7 @@ bool Mp4Unpacker::setUpVideo(TrackBoxes &track, uint64_t fileSize, MediaSummary 
 
 bool Mp4Unpacker::setUpAudio(TrackBoxes &track, uint64_t fileSize, MediaSummary *summary)
 {
-    if (!m_audio.build(track, fileSize, kAudioTimeDivisor))
+    if (!m_audio.build(track, fileSize, kAudioTimescale))
         return false;
     if (m_audio.count() == 0)
         return true;
@@ -146,7 +147,7 @@ int Mp4Unpacker::readFrame(int streamType, uint32_t n, FrameOutput *out)
 
 int Mp4Unpacker::readVideo(uint32_t n, FrameOutput *out)
 {
-    if (m_videoBuffer.empty() && m_video.count() == 0)
+    if (m_video.count() == 0)
         return kNotRead;
     if (n > m_video.count())
         return kPastEnd;

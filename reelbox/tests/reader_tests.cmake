@@ -1,0 +1,17 @@
+# Tests of the reading side; included by tests/CMakeLists.txt.
+add_library(reelbox_reader_test_support STATIC reader_test_support.cpp reader_test_support.h)
+target_link_libraries(reelbox_reader_test_support PUBLIC ${REELBOX_GTEST})
+target_compile_definitions(reelbox_reader_test_support PUBLIC
+    REELBOX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+
+function(reelbox_reader_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE reelbox reelbox_reader_test_support)
+    if(WIN32)
+        target_link_options(${name} PRIVATE -static)
+        # The DLL sits in the output folder beside the test program.
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+reelbox_reader_test(reelbox_unpacker_test unpacker_test.cpp)
