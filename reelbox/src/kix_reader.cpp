@@ -99,7 +99,8 @@ bool KixReader::readHeader(IndexSummary *summary)
     m_hasAudio = (flags >> 16) & 1;
     if (videoCode) {
         std::memcpy(summary->videoCode, videoCode, 4);
-        m_h265 = isCode(videoCode, "hev1") || isCode(videoCode, "hvc1");
+        if (isCode(videoCode, "hev1") || isCode(videoCode, "hvc1"))
+            m_codec = VideoCodec::H265;
     }
     if (audioCode)
         std::memcpy(summary->audioCode, audioCode, 4);
@@ -319,11 +320,7 @@ int KixReader::readFrame(int streamType, int n, FrameOutput *out)
 
 bool KixReader::isKeyNal(uint8_t nalHeader) const
 {
-    if (m_h265) {
-        const int type = (nalHeader >> 1) & 0x3F;
-        return type >= 19 && type <= 21;
-    }
-    return (nalHeader & 0x1F) == 5;
+    return nal::isKey(m_codec, nal::type(m_codec, nalHeader));
 }
 
 int KixReader::readVideo(const Record &rec, FrameOutput *out)

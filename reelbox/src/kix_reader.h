@@ -6,6 +6,7 @@
 #include "frame_output.h"
 #include "input_file.h"
 #include "kix_format.h"
+#include "nal_units.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,7 +77,7 @@ private:
     uint64_t m_mediaSizeAtOpen = 0;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
-    bool m_h265 = false;
+    VideoCodec m_codec = VideoCodec::H264; // also for indexes that name no codec
     std::vector<uint8_t> m_paramSets;
     std::unique_ptr<uint8_t[]> m_videoBuffer; // [room for the parameter sets][00 00 00 01][frame]
     size_t m_videoCapacity = 0;

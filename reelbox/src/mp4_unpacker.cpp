@@ -31,13 +31,12 @@ uint64_t gcd(uint64_t a, uint64_t b)
     return a;
 }
 
-bool isParameterSet(VideoCodec codec, uint8_t nalHeader)
+// A sample that carries an SPS (H.265: a VPS or an SPS) needs no parameter sets in front.
+bool carriesParameterSets(VideoCodec codec, uint8_t nalHeader)
 {
-    if (codec == VideoCodec::H265) {
-        const int type = (nalHeader >> 1) & 0x3F;
-        return type == 32 || type == 33;
-    }
-    return (nalHeader & 0x1F) == 7;
+    const int type = nal::type(codec, nalHeader);
+    return codec == VideoCodec::H264 ? type == nal::kH264Sps
+                                     : type == nal::kH265Vps || type == nal::kH265Sps;
 }
 
 // Replaces each 4-byte length of a sample by a start code, in place. Returns kBadLength when
@@ -57,7 +56,7 @@ int lengthsToStartCodes(VideoCodec codec, uint8_t *sample, size_t size, bool *ow
         sample[pos + 1] = 0;
         sample[pos + 2] = 0;
         sample[pos + 3] = 1;
-        if (length > 0 && isParameterSet(codec, sample[pos + 4]))
+        if (length > 0 && carriesParameterSets(codec, sample[pos + 4]))
             *ownParameterSets = true;
         pos += 4 + size_t(length);
     }

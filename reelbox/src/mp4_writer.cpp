@@ -1,1 +1,495 @@
 #include "mp4_writer.h"
+
+#include "box_builder.h"
+#include "byte_order.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace REELBOX {
+
+namespace {
+
+constexpr uint32_t kMovieTimescale = 90000;
+constexpr uint32_t kVideoTimescale = 90000;
+constexpr uint32_t kAudioTimescale = 8000;
+constexpr uint32_t kAudioDefaultDelta = 160;
+constexpr int64_t kAudioDefaultGapMs = 40;
+constexpr uint64_t kMediaDataStart = 36;
+constexpr uint64_t kSampleDataStart = 44;
+constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
+const uint8_t kStartCode[4] = {0, 0, 0, 1};
+
+const AudioCodecInfo kAudioCodecs[] = {
+    {"samr", 42, 320},
+    {"alaw", 320, 320},
+    {"ulaw", 320, 320},
+};
+
+uint32_t now1904()
+{
+    return uint32_t(uint64_t(std::time(nullptr)) + kSecondsFrom1904To1970);
+}
+
+void writeMatrix(BoxBuilder &b)
+{
+    const uint32_t matrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
+    for (uint32_t v : matrix)
+        b.u32(v);
+}
+
+void writeHandler(BoxBuilder &b, const char *type, const char *name)
+{
+    const size_t box = b.beginFull("hdlr", 0, 0);
+    b.u32(0);
+    b.fourcc(type);
+    b.zeros(12);
+    b.bytes(reinterpret_cast<const uint8_t *>(name), std::strlen(name) + 1);
+    b.end(box);
+}
+
+} // namespace
+
+const AudioCodecInfo *audioCodecInfo(int index)
+{
+    return index >= 0 && index < 3 ? &kAudioCodecs[index] : nullptr;
+}
+
+Mp4Writer::VideoTrack::VideoTrack(uint32_t id, const RB_VideoParams &params, VideoCodec codec)
+    : Track(id, kVideoTimescale, uint32_t(kVideoTimescale / params.frameRate), 0),
+      width(params.width), height(params.height), codec(codec), descriptions(codec)
+{
+}
+
+Mp4Writer::AudioTrack::AudioTrack(uint32_t id, const AudioCodecInfo &info)
+    : Track(id, kAudioTimescale, kAudioDefaultDelta, info.fixedSampleSize), info(info)
+{
+}
+
+std::unique_ptr<Mp4Writer> Mp4Writer::create(const Settings &settings) noexcept
+{
+    try {
+        std::unique_ptr<Mp4Writer> writer(new Mp4Writer);
+        if (writer->open(settings))
+            return writer;
+    } catch (...) {
+        // Out of memory while building the tracks: nothing was handed out.
+    }
+    return nullptr;
+}
+
+Mp4Writer::~Mp4Writer() = default;
+
+bool Mp4Writer::open(const Settings &s)
+{
+    if (!s.mp4Path)
+        return false;
+    const int videoCodecValue = s.codecs & RB_VIDEO_MASK;
+    const AudioCodecInfo *audioInfo = audioCodecInfo(s.codecs & RB_AUDIO_MASK);
+    if (s.hasVideo) {
+        // A frame rate of 0 would divide by zero; a codec outside the table has no entry.
+        if (!s.video || !(s.video->frameRate > 0) || !std::isfinite(s.video->frameRate))
+            return false;
+        if (videoCodecValue != RB_VIDEO_H264_DEFAULT && videoCodecValue != RB_VIDEO_H264 &&
+            videoCodecValue != RB_VIDEO_H265)
+            return false;
+    }
+    if (s.hasAudio && !audioInfo)
+        return false;
+
+    if (!m_file.open(s.mp4Path, OutputFile::Buffered))
+        return false;
+    BoxBuilder head;
+    const size_t ftyp = head.begin("ftyp");
+    head.fourcc("3gp5");
+    head.u32(0);
+    for (const char *brand : {"3gp5", "3gp4", "avc1", "mp42", "isom"})
+        head.fourcc(brand);
+    head.end(ftyp);
+    head.u32(0); // media-data size, set at close
+    head.fourcc("mdat");
+    if (!m_file.write(head.data().data(), head.size()))
+        return false;
+    m_writeOffset = kSampleDataStart;
+    m_creationTime = m_modificationTime = now1904();
+
+    if (s.hasVideo) {
+        const RB_VideoParams &v = *s.video;
+        const VideoCodec codec = videoCodecValue == RB_VIDEO_H265 ? VideoCodec::H265
+                                                                   : VideoCodec::H264;
+        m_video.reset(new VideoTrack(m_nextTrackId++, v, codec));
+        m_frameRate = v.frameRate;
+        m_defaultVideoGap = int64_t(1000 / v.frameRate);
+        const bool spsPassed = v.sps != nullptr || v.spsLength != 0;
+        m_collectParameterSets = !spsPassed;
+        if (v.sps && v.spsLength > 0) {
+            m_video->descriptions.add(v.sps, size_t(v.spsLength));
+            if (v.pps && v.ppsLength > 0)
+                m_video->descriptions.add(v.pps, size_t(v.ppsLength));
+            // The ParamSetBlock of the index: SPS, then PPS, each behind a start code.
+            const size_t pps = v.pps && v.ppsLength > 0 ? size_t(v.ppsLength) : 0;
+            if (size_t(v.spsLength) + pps + 8 <= kix::kMaxParamSetBlock) {
+                collectParameterSet(v.sps, size_t(v.spsLength));
+                if (pps)
+                    collectParameterSet(v.pps, pps);
+            }
+        }
+    }
+    m_firstKeyPending = true;
+    if (s.hasAudio)
+        m_audio.reset(new AudioTrack(m_nextTrackId++, *audioInfo));
+    openIndex(s);
+    return true;
+}
+
+void Mp4Writer::openIndex(const Settings &s)
+{
+    if (!s.indexPath)
+        return;
+    IndexHeader header;
+    header.hasVideo = m_video != nullptr;
+    header.hasAudio = m_audio != nullptr;
+    if (m_audio)
+        std::memcpy(header.audioCode, m_audio->info.sampleEntry, 4);
+    if (m_video) {
+        std::memcpy(header.videoCode, m_video->codec == VideoCodec::H265 ? "hev1" : "avc1", 4);
+        header.frameRate = m_frameRate;
+        header.width = m_video->width;
+        header.height = m_video->height;
+        if (!m_collectParameterSets) {
+            header.paramSets = m_paramSets;
+            header.paramSetsLength = m_paramSetsLength;
+        }
+    }
+    if (!m_index.open(s.indexPath, header)) {
+        std::printf("open kix faild %s\n", s.indexPath);
+        std::fflush(stdout);
+    }
+}
+
+int Mp4Writer::append(RB_PackFrame &frame) noexcept
+{
+    try {
+        if (frame.streamType == RB_STREAM_VIDEO && m_video)
+            return appendVideo(frame);
+        if (frame.streamType == RB_STREAM_AUDIO && m_audio)
+            return appendAudio(frame);
+    } catch (...) {
+        // Tables are reserved before a sample is written, so nothing is half-recorded.
+    }
+    return 0;
+}
+
+Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
+                                        int64_t &previous, int64_t &accumulator)
+{
+    int64_t gap = previous != 0 ? timestamp - previous : defaultGap;
+    // A clock that steps back (or jumps beyond what a 32-bit delta holds) would give the
+    // sample a nonsensical duration; such a frame gets the nominal one.
+    if (gap < 0 || gap > int64_t(UINT32_MAX / uint32_t(unitsPerMs)))
+        gap = defaultGap;
+    previous = timestamp;
+    Timing t{uint32_t(gap * unitsPerMs), timestamp};
+    if (timestamp == 0) {
+        t.indexTimestamp = accumulator;
+        accumulator += gap;
+    }
+    return t;
+}
+
+int Mp4Writer::appendAudio(RB_PackFrame &frame)
+{
+    const Timing timing = nextTiming(frame.timestamp, kAudioDefaultGapMs, 8, m_previousAudio,
+                                     m_audioClock);
+    kix::Record &record = m_index.pending(IndexWriter::Audio);
+    record.timestamp = timing.indexTimestamp;
+    record.offset = int64_t(m_writeOffset);
+    if (frame.size < 0 || (frame.size > 0 && !frame.data))
+        return 0;
+    const uint32_t size = uint32_t(frame.size);
+    if (!writeSample(*m_audio, frame.data, size, timing.duration, false, 1))
+        return 0;
+    record.size = size;
+    m_index.commit(IndexWriter::Audio);
+    return 1;
+}
+
+int Mp4Writer::appendVideo(RB_PackFrame &frame)
+{
+    const Timing timing = nextTiming(frame.timestamp, m_defaultVideoGap, 90, m_previousVideo,
+                                     m_videoClock);
+    kix::Record &record = m_index.pending(IndexWriter::Video);
+    record.timestamp = timing.indexTimestamp;
+    record.offset = int64_t(m_writeOffset);
+
+    uint8_t *data = frame.data;
+    if (!data || frame.size < 5 || std::memcmp(data, kStartCode, 4) != 0)
+        return 0;
+    const size_t size = size_t(frame.size);
+    const Sample sample = chooseSample(data, size);
+
+    // One length prefix in front of the sample, written in place and then restored.
+    const uint32_t length = uint32_t(size - sample.start);
+    uint8_t *prefix = data + sample.start - 4;
+    uint8_t saved[4];
+    std::memcpy(saved, prefix, 4);
+    storeBe32(prefix, length);
+    const bool written = writeSample(*m_video, prefix, length + 4, timing.duration, sample.key,
+                                     m_video->descriptions.currentIndex());
+    std::memcpy(prefix, saved, 4);
+    if (!written)
+        return 0;
+    record.size = length + 4;
+    record.key = sample.key ? 1 : 0;
+    m_index.commit(IndexWriter::Video);
+    return 1;
+}
+
+// Where the sample of a frame starts, and whether it is a key sample. A frame that opens
+// with parameter sets is scanned: while the parameter sets are still being collected they
+// are taken up to the first key unit; the sample begins at the first slice. Units after
+// the first slice stay in the sample (further slices of the same picture).
+Mp4Writer::Sample Mp4Writer::chooseSample(const uint8_t *data, size_t size)
+{
+    const VideoCodec codec = m_video->codec;
+    if (!nal::opensParameterSets(codec, data[4]))
+        return {4, nal::isKey(codec, nal::type(codec, data[4]))};
+
+    const bool collecting = m_collectParameterSets && m_firstKeyPending;
+    size_t nalStart = 4;
+    size_t lastStart = 4;
+    while (nalStart < size) {
+        lastStart = nalStart;
+        const int type = nal::type(codec, data[nalStart]);
+        size_t next = size, codeLength = 0;
+        const bool more = findStartCode(data, size, nalStart, &next, &codeLength);
+        if (collecting) {
+            if (nal::isKey(codec, type)) {
+                m_firstKeyPending = false;
+                m_index.writeParamSets(m_paramSets, m_paramSetsLength);
+                return {nalStart, true};
+            }
+            if (nal::isParameterSet(codec, type) &&
+                m_video->descriptions.add(data + nalStart, next - nalStart))
+                collectParameterSet(data + nalStart, next - nalStart);
+        } else if (nal::isVcl(codec, type)) {
+            return {nalStart, nal::isKey(codec, type)};
+        }
+        if (!more)
+            break;
+        nalStart = next + codeLength;
+    }
+    // No slice at all: the last unit is the sample, as it is.
+    return {lastStart, nal::isKey(codec, nal::type(codec, data[lastStart]))};
+}
+
+// Appends a parameter set to the ParamSetBlock of the index, when it still fits.
+void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
+{
+    if (m_paramSetsLength + 4 + size > kix::kMaxParamSetBlock)
+        return;
+    std::memcpy(m_paramSets + m_paramSetsLength, kStartCode, 4);
+    std::memcpy(m_paramSets + m_paramSetsLength + 4, nal, size);
+    m_paramSetsLength += 4 + size;
+}
+
+bool Mp4Writer::fitsMediaData(uint64_t size) const
+{
+    return m_writeOffset - kMediaDataStart + size <= kMaxMediaDataSize;
+}
+
+bool Mp4Writer::writeSample(Track &track, const uint8_t *data, uint32_t size, uint32_t duration,
+                            bool key, uint32_t descriptionIndex)
+{
+    if (!fitsMediaData(size) || !track.tables.reserveSample(size))
+        return false;
+    const uint64_t offset = m_writeOffset;
+    if (!m_file.write(data, size))
+        return false;
+    m_writeOffset += size;
+    track.tables.addSample(offset, size, duration, key, descriptionIndex);
+    return true;
+}
+
+void Mp4Writer::close() noexcept
+{
+    if (!m_file.isOpen())
+        return;
+    try {
+        if (m_video)
+            m_video->tables.finish(m_video->descriptions.currentIndex());
+        if (m_audio)
+            m_audio->tables.finish(1);
+        m_modificationTime = now1904();
+        const std::vector<uint8_t> moov = movieBox();
+        uint8_t mdatSize[4];
+        storeBe32(mdatSize, uint32_t(m_writeOffset - kMediaDataStart));
+        if (m_file.seek(kMediaDataStart) && m_file.write(mdatSize, 4) &&
+            m_file.seek(m_writeOffset))
+            m_file.write(moov.data(), moov.size());
+    } catch (...) {
+        // Without memory for the movie box the file stays as a growing one would be left;
+        // the index still describes it.
+    }
+    m_file.close();
+    m_index.close();
+}
+
+uint32_t Mp4Writer::toMovieTime(const Track &track) const
+{
+    if (track.timescale == 0)
+        return 0;
+    return uint32_t(track.tables.duration() * kMovieTimescale / track.timescale);
+}
+
+std::vector<uint8_t> Mp4Writer::movieBox() const
+{
+    BoxBuilder b;
+    const size_t moov = b.begin("moov");
+
+    uint32_t duration = 0;
+    for (const Track *t : {static_cast<const Track *>(m_video.get()),
+                           static_cast<const Track *>(m_audio.get())}) {
+        if (t && toMovieTime(*t) > duration)
+            duration = toMovieTime(*t);
+    }
+    const size_t mvhd = b.beginFull("mvhd", 0, 0);
+    b.u32(m_creationTime);
+    b.u32(m_modificationTime);
+    b.u32(kMovieTimescale);
+    b.u32(duration);
+    b.u32(0x00010000); // rate
+    b.u16(0x0100);     // volume
+    b.u16(0);
+    b.zeros(8);
+    writeMatrix(b);
+    b.zeros(24);
+    b.u32(m_nextTrackId);
+    b.end(mvhd);
+
+    if (m_video)
+        writeTrack(b, *m_video, true);
+    if (m_audio)
+        writeTrack(b, *m_audio, false);
+    b.end(moov);
+    return b.data();
+}
+
+void Mp4Writer::writeTrack(BoxBuilder &b, const Track &track, bool video) const
+{
+    const size_t trak = b.begin("trak");
+
+    const size_t tkhd = b.beginFull("tkhd", 0, 1);
+    b.u32(m_creationTime);
+    b.u32(m_creationTime);
+    b.u32(track.id);
+    b.u32(0);
+    b.u32(toMovieTime(track));
+    b.zeros(12);
+    b.u16(video ? 0 : 0x0100);
+    b.u16(0);
+    writeMatrix(b);
+    if (video) {
+        b.u32(uint32_t(m_video->width) * 65536u);
+        b.u32(uint32_t(m_video->height) * 65536u);
+    } else {
+        b.u32(0);
+        b.u32(0);
+    }
+    b.end(tkhd);
+
+    const size_t mdia = b.begin("mdia");
+    const size_t mdhd = b.beginFull("mdhd", 0, 0);
+    b.u32(m_creationTime);
+    b.u32(m_creationTime);
+    b.u32(track.timescale);
+    b.u32(uint32_t(track.tables.duration()));
+    b.u16(0); // language
+    b.u16(0);
+    b.end(mdhd);
+    writeHandler(b, video ? "vide" : "soun",
+                 video ? "KV Video Media Handler" : "KV Sound Media Handler");
+
+    const size_t minf = b.begin("minf");
+    if (video) {
+        const size_t vmhd = b.beginFull("vmhd", 0, 1);
+        b.zeros(8);
+        b.end(vmhd);
+    } else {
+        const size_t smhd = b.beginFull("smhd", 0, 0);
+        b.u32(0);
+        b.end(smhd);
+    }
+    const size_t dinf = b.begin("dinf");
+    const size_t dref = b.beginFull("dref", 0, 0);
+    b.u32(1);
+    const size_t url = b.beginFull("url ", 0, 1);
+    b.end(url);
+    b.end(dref);
+    b.end(dinf);
+
+    const size_t stbl = b.begin("stbl");
+    if (video)
+        writeVideoEntries(b, *m_video);
+    else
+        writeAudioEntry(b, *m_audio);
+    track.tables.writeBoxes(b);
+    b.end(stbl);
+    b.end(minf);
+    b.end(mdia);
+    b.end(trak);
+}
+
+void Mp4Writer::writeVideoEntries(BoxBuilder &b, const VideoTrack &track) const
+{
+    const bool hevc = track.codec == VideoCodec::H265;
+    const size_t stsd = b.beginFull("stsd", 0, 0);
+    b.u32(uint32_t(track.descriptions.count()));
+    for (int d = 1; d <= track.descriptions.count(); ++d) {
+        const size_t entry = b.begin(hevc ? "hev1" : "avc1");
+        b.zeros(6);
+        b.u16(1); // data reference index
+        b.zeros(16);
+        b.u16(uint32_t(track.width));
+        b.u16(uint32_t(track.height));
+        b.u32(0x00480000);
+        b.u32(0x00480000);
+        b.u32(0);
+        b.u16(1); // frame count
+        uint8_t compressor[32] = {};
+        const char *name = hevc ? "HEVC Coding" : "AVC Coding";
+        compressor[0] = uint8_t(std::strlen(name));
+        std::memcpy(compressor + 1, name, compressor[0]);
+        b.bytes(compressor, sizeof compressor);
+        b.u16(0x0018);
+        b.u16(0xFFFF);
+        const size_t config = b.begin(hevc ? "hvcC" : "avcC");
+        const std::vector<uint8_t> record = track.descriptions.record(d);
+        b.bytes(record.data(), record.size());
+        b.end(config);
+        b.end(entry);
+    }
+    b.end(stsd);
+}
+
+void Mp4Writer::writeAudioEntry(BoxBuilder &b, const AudioTrack &track) const
+{
+    const size_t stsd = b.beginFull("stsd", 0, 0);
+    b.u32(1);
+    const size_t entry = b.begin(track.info.sampleEntry);
+    b.zeros(6);
+    b.u16(1); // data reference index
+    b.zeros(8);
+    b.u16(1);  // channels
+    b.u16(16); // bits per sample
+    b.u32(0);
+    b.u16(kAudioTimescale);
+    b.u16(0);
+    b.end(entry);
+    b.end(stsd);
+}
+
+} // namespace REELBOX

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace REELBOX {
+#include "nal_units.h"
 
-enum class VideoCodec { H264, H265 };
+namespace REELBOX {
 
 // H.264: only the last SPS when several are given, then every PPS.
 // H.265: every NAL unit of every array, in order.

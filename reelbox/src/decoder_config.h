@@ -1,0 +1,57 @@
+// Parameter sets of one sample description and the records built from them ("avcC",
+// "hvcC"), plus the rule that spreads picture parameter sets over up to two descriptions.
+#ifndef REELBOX_DECODER_CONFIG_H
+#define REELBOX_DECODER_CONFIG_H
+
+#include "nal_units.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace REELBOX {
+
+using NalUnit = std::vector<uint8_t>;
+using NalList = std::vector<NalUnit>;
+
+struct DecoderConfig {
+    NalList vps; // H.265 only
+    NalList sps;
+    NalList pps;
+    // H.264 profile, compatibility and level: bytes 1-3 of the first SPS.
+    uint8_t profile = 66;
+    uint8_t profileCompatibility = 0xC0;
+    uint8_t level = 13;
+};
+
+// The video sample descriptions of a track: one, or two when picture parameter sets of
+// different lengths arrive. The second shares the VPS/SPS lists of the first.
+class VideoDescriptions
+{
+public:
+    explicit VideoDescriptions(VideoCodec codec) : m_codec(codec) {}
+
+    // Adds a VPS, SPS or PPS (NAL header first, no start code); other units are ignored.
+    // Units equal to a stored one are not stored again. False if it could not be stored
+    // (too long for the record, or out of memory).
+    bool add(const uint8_t *data, size_t size);
+
+    int count() const { return m_count; }
+    // The description later samples refer to (1 or 2).
+    uint32_t currentIndex() const { return m_currentIndex; }
+    // The "avcC" or "hvcC" payload of description 1 or 2.
+    std::vector<uint8_t> record(int description) const;
+    const DecoderConfig &config(int description) const { return m_configs[description - 1]; }
+
+private:
+    bool addPps(const uint8_t *data, size_t size);
+
+    VideoCodec m_codec;
+    DecoderConfig m_configs[2];
+    int m_count = 1;
+    uint32_t m_currentIndex = 1;
+};
+
+} // namespace REELBOX
+
+#endif

@@ -1,0 +1,76 @@
+#include "index_writer.h"
+
+#include <cstring>
+
+namespace REELBOX {
+
+namespace {
+
+void putCode(uint8_t *p, const char code[4])
+{
+    std::memcpy(p, code, 4);
+}
+
+} // namespace
+
+bool IndexWriter::open(const char *path, const IndexHeader &header)
+{
+    // Unbuffered: a reader of the growing file sees every block as soon as it is complete.
+    if (!m_file.open(path, OutputFile::Unbuffered))
+        return false;
+
+    uint8_t head[kix::kParamSetOffset] = {};
+    std::memcpy(head, kix::kTag, 4);
+    head[4] = 0x01;
+    head[5] = header.hasAudio ? 1 : 0;
+    head[6] = 0x00;
+    head[7] = header.hasVideo ? 1 : 0;
+    if (header.hasAudio)
+        putCode(head + kix::kAudioCodecOffset, header.audioCode);
+    size_t length = kix::kFrameRateOffset;
+    if (header.hasVideo) {
+        putCode(head + kix::kVideoCodecOffset, header.videoCode);
+        kix::putBe32(head + kix::kFrameRateOffset, uint32_t(int32_t(header.frameRate * 10)));
+        kix::putBe32(head + kix::kWidthOffset, uint32_t(header.width));
+        kix::putBe32(head + kix::kHeightOffset, uint32_t(header.height));
+        length = kix::kParamSetLengthOffset;
+    }
+    m_file.write(head, length);
+    if (header.hasVideo && header.paramSets)
+        writeParamSets(header.paramSets, header.paramSetsLength);
+    m_file.seek(kix::kRecordStart);
+    return true;
+}
+
+void IndexWriter::writeParamSets(const uint8_t *block, size_t length)
+{
+    if (!m_file.isOpen() || length > kix::kMaxParamSetBlock)
+        return;
+    const uint64_t resume = m_file.position();
+    uint8_t n[4];
+    kix::putBe32(n, uint32_t(length));
+    if (m_file.seek(kix::kParamSetLengthOffset) && m_file.write(n, 4))
+        m_file.write(block, length);
+    m_file.seek(resume);
+}
+
+kix::Record &IndexWriter::pending(Stream stream)
+{
+    Ring &ring = m_rings[stream];
+    ring.pending = kix::Record{};
+    ring.pending.stream = stream == Video ? kix::kStreamVideo : kix::kStreamAudio;
+    ring.pending.number = ring.count + 1;
+    return ring.pending;
+}
+
+void IndexWriter::commit(Stream stream)
+{
+    Ring &ring = m_rings[stream];
+    const int slot = ring.count % kix::kRecordsPerBlock;
+    kix::encodeRecord(ring.pending, ring.block + size_t(slot) * kix::kRecordSize);
+    ++ring.count;
+    if (slot == kix::kRecordsPerBlock - 1 && m_file.isOpen())
+        m_file.write(ring.block, kix::kBlockSize);
+}
+
+} // namespace REELBOX

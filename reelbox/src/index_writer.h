@@ -1,0 +1,61 @@
+// Writes the frame-index (kix) file beside an MP4: a header with the stream parameters and
+// the ParamSetBlock, then one 1000-byte block per 25 frames of a stream.
+#ifndef REELBOX_INDEX_WRITER_H
+#define REELBOX_INDEX_WRITER_H
+
+#include "kix_format.h"
+#include "output_file.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace REELBOX {
+
+struct IndexHeader {
+    bool hasVideo = false;
+    bool hasAudio = false;
+    char audioCode[4] = {};
+    char videoCode[4] = {};
+    float frameRate = 0;
+    int width = 0;
+    int height = 0;
+    // The ParamSetBlock known at open (null when the parameter sets come with the stream).
+    const uint8_t *paramSets = nullptr;
+    size_t paramSetsLength = 0;
+};
+
+class IndexWriter
+{
+public:
+    enum Stream { Video = 0, Audio = 1 };
+
+    // Creates the file and writes its header; false when the file cannot be created.
+    bool open(const char *path, const IndexHeader &header);
+    bool isOpen() const { return m_file.isOpen(); }
+
+    // Writes the ParamSetBlock collected from the stream into the header.
+    void writeParamSets(const uint8_t *block, size_t length);
+
+    // The record the next frame of `stream` fills (its number is preset).
+    kix::Record &pending(Stream stream);
+    // The pending record is complete; every 25th one sends the stream's block to the file.
+    void commit(Stream stream);
+    // Frames of the stream recorded so far.
+    int32_t count(Stream stream) const { return m_rings[stream].count; }
+
+    void close() { m_file.close(); }
+
+private:
+    struct Ring {
+        uint8_t block[kix::kBlockSize] = {};
+        kix::Record pending;
+        int32_t count = 0;
+    };
+
+    OutputFile m_file;
+    Ring m_rings[2];
+};
+
+} // namespace REELBOX
+
+#endif

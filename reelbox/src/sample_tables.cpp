@@ -1,0 +1,193 @@
+#include "sample_tables.h"
+
+#include "box_builder.h"
+
+#include <algorithm>
+#include <new>
+
+namespace REELBOX {
+
+namespace {
+
+// Room for `extra` more entries, doubling the capacity when it runs out.
+template <typename T>
+void reserveMore(std::vector<T> &v, size_t extra)
+{
+    if (v.size() + extra <= v.capacity())
+        return;
+    size_t capacity = v.capacity() ? v.capacity() : 1;
+    while (capacity < v.size() + extra)
+        capacity *= 2;
+    v.reserve(capacity);
+}
+
+} // namespace
+
+SampleTables::SampleTables(uint32_t defaultDelta, uint32_t fixedSize) : m_fixedSize(fixedSize)
+{
+    m_stts.reserve(1);
+    m_stts.push_back({0, defaultDelta});
+    m_stss.reserve(100);
+    m_ctts.reserve(1);
+    m_stsc.reserve(1);
+    if (fixedSize == 0)
+        m_stsz.reserve(2000);
+    m_stco.reserve(1);
+}
+
+bool SampleTables::reserveSample(uint32_t size)
+{
+    try {
+        reserveMore(m_stts, 1);
+        reserveMore(m_stss, 1);
+        reserveMore(m_ctts, 1);
+        reserveMore(m_stsc, 1);
+        // A fixed-size track that receives another size switches to a size per sample.
+        if (m_fixedSize == 0 || size != m_fixedSize)
+            reserveMore(m_stsz, m_sample - m_stsz.size());
+        reserveMore(m_stco, m_chunk + 1 - m_stco.size());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, bool key,
+                             uint32_t descriptionIndex)
+{
+    if (m_stco.size() < m_chunk)
+        m_stco.resize(m_chunk);
+    m_stco[m_chunk - 1] = uint32_t(offset);
+
+    if (m_fixedSize != 0 && size != m_fixedSize) {
+        m_stsz.assign(m_sample - 1, m_fixedSize);
+        m_fixedSize = 0;
+    }
+    if (m_fixedSize == 0)
+        m_stsz.push_back(size);
+
+    if (m_firstDeltaPending) {
+        m_stts.front() = {1, duration};
+        m_firstDeltaPending = false;
+    } else {
+        addRun(m_stts, duration);
+    }
+    if (key)
+        m_stss.push_back(m_sample);
+    addRun(m_ctts, 0);
+
+    // Every sample is a chunk of its own: close this chunk and preset the next one.
+    ++m_samplesInChunk;
+    if (m_samplesInChunk > 1) {
+        addChunkRun(m_chunk, m_samplesInChunk - 1, descriptionIndex);
+        ++m_chunk;
+        m_samplesInChunk = 1;
+        if (m_stco.size() < m_chunk)
+            m_stco.resize(m_chunk);
+        m_stco[m_chunk - 1] = uint32_t(offset);
+    }
+    ++m_sample;
+}
+
+void SampleTables::addRun(std::vector<TimeRun> &runs, uint32_t value)
+{
+    if (!runs.empty() && runs.back().value == value)
+        ++runs.back().count;
+    else
+        runs.push_back({1, value});
+}
+
+void SampleTables::addChunkRun(uint32_t firstChunk, uint32_t samples, uint32_t descriptionIndex)
+{
+    if (!m_stsc.empty() && m_stsc.back().samplesPerChunk == samples &&
+        m_stsc.back().descriptionIndex == descriptionIndex)
+        return;
+    m_stsc.push_back({firstChunk, samples, descriptionIndex});
+}
+
+void SampleTables::finish(uint32_t descriptionIndex)
+{
+    try {
+        addChunkRun(m_chunk, m_samplesInChunk, descriptionIndex);
+    } catch (const std::bad_alloc &) {
+        // Keeps the table it has; the runs before still describe every written sample.
+    }
+    uint32_t total = 0;
+    for (const TimeRun &run : m_stts)
+        total += run.count;
+    if (m_stts.size() == 1)
+        m_stts.front().count = total;
+    m_finalSampleCount = total;
+}
+
+uint32_t SampleTables::sampleCount() const
+{
+    return m_sample - 1;
+}
+
+uint64_t SampleTables::duration() const
+{
+    uint64_t sum = 0;
+    for (const TimeRun &run : m_stts)
+        sum += uint64_t(run.count) * run.value;
+    return sum;
+}
+
+void SampleTables::writeBoxes(BoxBuilder &b) const
+{
+    size_t box = b.beginFull("stts", 0, 0);
+    b.u32(uint32_t(m_stts.size()));
+    for (const TimeRun &run : m_stts) {
+        b.u32(run.count);
+        b.u32(run.value);
+    }
+    b.end(box);
+
+    if (!m_stss.empty()) {
+        box = b.beginFull("stss", 0, 0);
+        b.u32(uint32_t(m_stss.size()));
+        for (uint32_t n : m_stss)
+            b.u32(n);
+        b.end(box);
+    }
+
+    const bool plainComposition = m_ctts.size() == 1 && m_ctts.front().value == 0;
+    if (!m_ctts.empty() && !plainComposition) {
+        box = b.beginFull("ctts", 0, 0);
+        b.u32(uint32_t(m_ctts.size()));
+        for (const TimeRun &run : m_ctts) {
+            b.u32(run.count);
+            b.u32(run.value);
+        }
+        b.end(box);
+    }
+
+    box = b.beginFull("stsc", 0, 0);
+    b.u32(uint32_t(m_stsc.size()));
+    for (const ChunkRun &run : m_stsc) {
+        b.u32(run.firstChunk);
+        b.u32(run.samplesPerChunk);
+        b.u32(run.descriptionIndex);
+    }
+    b.end(box);
+
+    box = b.beginFull("stsz", 0, 0);
+    b.u32(m_fixedSize);
+    b.u32(m_finalSampleCount);
+    if (m_fixedSize == 0) {
+        for (uint32_t size : m_stsz)
+            b.u32(size);
+    }
+    b.end(box);
+
+    // The offset preset for the next chunk is left out: a chunk without samples would
+    // make readers expect one sample more than the file holds.
+    const size_t chunks = std::min<size_t>(m_stco.size(), m_chunk - 1);
+    box = b.beginFull("stco", 0, 0);
+    b.u32(uint32_t(chunks));
+    for (size_t i = 0; i < chunks; ++i)
+        b.u32(m_stco[i]);
+    b.end(box);
+}
+
+} // namespace REELBOX
