@@ -242,6 +242,8 @@ bool KixReader::loadWindow(uint64_t position)
         span.last = m_window[span.list.back()].number;
         span.seen = true;
         span.seenFirst = span.first;
+        span.seenLast = span.last;
+        span.seenPos = position;
     }
     m_windowPos = position;
     m_windowLoaded = true;
@@ -286,7 +288,10 @@ const KixReader::Record *KixReader::find(int stream, int32_t n)
             if (below)
                 target = target > m_recordStart + kWindowSize ? target - kWindowSize : m_recordStart;
         } else {
-            const bool below = span.seen && n < span.seenFirst;
+            // Absent here: look back towards the last window that held the stream when n lies
+            // on that side of it.
+            const bool below = span.seen
+                && (span.seenPos < m_windowPos ? n <= span.seenLast : n < span.seenFirst);
             direction = below ? -1 : 1;
             target = below ? (m_windowPos > m_recordStart + kWindowSize ? m_windowPos - kWindowSize
                                                                           : m_recordStart)

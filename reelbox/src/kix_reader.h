@@ -51,6 +51,8 @@ private:
         // The stream's range in the last window that held it, to know where to look.
         bool seen = false;
         int32_t seenFirst = 0;
+        int32_t seenLast = 0;
+        uint64_t seenPos = 0;
     };
     enum Stream { kVideo = 0, kAudio = 1 };
 

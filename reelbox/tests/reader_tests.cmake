@@ -15,3 +15,5 @@ function(reelbox_reader_test name)
 endfunction()
 
 reelbox_reader_test(reelbox_unpacker_test unpacker_test.cpp)
+reelbox_reader_test(reelbox_roundtrip_test roundtrip_test.cpp)
+target_link_libraries(reelbox_roundtrip_test PRIVATE reelbox_tool_units)
