@@ -1,5 +1,6 @@
 #include "input_file.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 
