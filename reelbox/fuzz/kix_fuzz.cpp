@@ -3,6 +3,7 @@
 #include "fuzz_file.h"
 #include "reelbox.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         RB_FrameRequest f = {RB_STREAM_VIDEO, n, nullptr, 0, 0, 0};
         RB_ReadFile(r, &f);
     }
-    const int probes[] = {0, 1, info.videoFrames / 2, info.videoFrames, info.videoFrames + 1, -7};
+    const int probes[] = {0, 1, info.videoFrames / 2, info.videoFrames,
+                          info.videoFrames < INT_MAX ? info.videoFrames + 1 : 2, -7, INT_MAX, INT_MIN};
     for (int n : probes) {
         RB_ReadKeyFrame(r, n, 0);
         RB_ReadKeyFrame(r, n, 1);

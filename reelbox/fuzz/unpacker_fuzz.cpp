@@ -3,14 +3,15 @@
 #include "fuzz_file.h"
 #include "reelbox.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
 
 void readAll(RB_Unpacker *u, int stream, int count)
 {
-    for (int n = 0; n <= count + 1; ++n) {
-        RB_FrameRequest r = {stream, n, nullptr, 0, 0, 0};
+    for (int64_t n = 0; n <= int64_t(count) + 1 && n <= INT_MAX; ++n) {
+        RB_FrameRequest r = {stream, int(n), nullptr, 0, 0, 0};
         const int result = RB_UnpkgOneFrame(u, &r);
         if (result == 1 && r.size > 0) {
             // Touch the first and last byte so that a wrong size shows up under ASan.
@@ -40,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             RB_UnpkgKeyFrame(u, n, 0);
             RB_UnpkgKeyFrame(u, n, 1);
         }
-        for (int n = -1; n <= info.videoFrames + 1; ++n) {
+        for (int64_t n = -1; n <= int64_t(info.videoFrames) + 1 && n <= INT_MAX; ++n) {
             int64_t v = 0, a = 0;
-            RB_PkgGetAudioSampleId(u, n, &v, &a);
+            RB_PkgGetAudioSampleId(u, int(n), &v, &a);
         }
         RB_CloseUnpkg(u);
     }
