@@ -18,3 +18,14 @@ reelbox_reader_test(reelbox_unpacker_test unpacker_test.cpp)
 reelbox_reader_test(reelbox_roundtrip_test roundtrip_test.cpp)
 target_link_libraries(reelbox_roundtrip_test PRIVATE reelbox_tool_units)
 reelbox_reader_test(reelbox_kix_reader_test kix_reader_test.cpp)
+
+# Decoding what `reelbox cat` writes needs ffmpeg: native builds only.
+if(NOT CMAKE_CROSSCOMPILING)
+    find_program(REELBOX_FFMPEG ffmpeg)
+    find_program(REELBOX_FFPROBE ffprobe)
+    if(REELBOX_FFMPEG AND REELBOX_FFPROBE)
+        add_test(NAME reelbox_cat_decodes
+            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cat_decodes.sh $<TARGET_FILE:reelbox-cli>
+                    ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+endif()
