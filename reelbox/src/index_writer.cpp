@@ -19,7 +19,9 @@ bool IndexWriter::open(const char *path, const IndexHeader &header)
     if (!m_file.open(path, OutputFile::Unbuffered))
         return false;
 
-    uint8_t head[kix::kParamSetOffset] = {};
+    // The whole header area at once: records always start at 1024, even before the first
+    // block is complete, and a reader never meets a header shorter than its fields.
+    uint8_t head[kix::kRecordStart] = {};
     std::memcpy(head, kix::kTag, 4);
     head[4] = 0x01;
     head[5] = header.hasAudio ? 1 : 0;
@@ -27,18 +29,17 @@ bool IndexWriter::open(const char *path, const IndexHeader &header)
     head[7] = header.hasVideo ? 1 : 0;
     if (header.hasAudio)
         putCode(head + kix::kAudioCodecOffset, header.audioCode);
-    size_t length = kix::kFrameRateOffset;
     if (header.hasVideo) {
         putCode(head + kix::kVideoCodecOffset, header.videoCode);
         kix::putBe32(head + kix::kFrameRateOffset, uint32_t(int32_t(header.frameRate * 10)));
         kix::putBe32(head + kix::kWidthOffset, uint32_t(header.width));
         kix::putBe32(head + kix::kHeightOffset, uint32_t(header.height));
-        length = kix::kParamSetLengthOffset;
+        if (header.paramSets && header.paramSetsLength <= kix::kMaxParamSetBlock) {
+            kix::putBe32(head + kix::kParamSetLengthOffset, uint32_t(header.paramSetsLength));
+            std::memcpy(head + kix::kParamSetOffset, header.paramSets, header.paramSetsLength);
+        }
     }
-    m_file.write(head, length);
-    if (header.hasVideo && header.paramSets)
-        writeParamSets(header.paramSets, header.paramSetsLength);
-    m_file.seek(kix::kRecordStart);
+    m_file.write(head, sizeof head);
     return true;
 }
 

@@ -298,7 +298,7 @@ void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
 
 bool Mp4Writer::fitsMediaData(uint64_t size) const
 {
-    return m_writeOffset - kMediaDataStart + size <= kMaxMediaDataSize;
+    return m_writeOffset - kMediaDataStart + size <= m_mediaDataLimit;
 }
 
 bool Mp4Writer::writeSample(Track &track, const uint8_t *data, uint32_t size, uint32_t duration,

@@ -47,8 +47,10 @@ public:
     // Completes the media data, writes the movie box and closes both files.
     void close() noexcept;
 
-    // The largest amount of sample data an MP4 with 32-bit sizes and offsets can hold.
+    // The largest media-data box an MP4 with 32-bit sizes and offsets can hold.
     static constexpr uint64_t kMaxMediaDataSize = 0xFFFFFFFFull;
+    // Lowers that limit, so tests reach it without writing 4 GiB.
+    void setMediaDataLimit(uint64_t limit) { m_mediaDataLimit = limit; }
 
 private:
     struct Track {
@@ -103,6 +105,7 @@ private:
     std::unique_ptr<VideoTrack> m_video;
     std::unique_ptr<AudioTrack> m_audio;
     uint64_t m_writeOffset = 0;
+    uint64_t m_mediaDataLimit = kMaxMediaDataSize;
     uint32_t m_creationTime = 0;
     uint32_t m_modificationTime = 0;
     uint32_t m_nextTrackId = 1;

@@ -50,7 +50,9 @@ else()
             list(APPEND exported "${CMAKE_MATCH_1}")
         endif()
     endforeach()
-    set(allowed libc.so.6)
+    # glibc's dynamic loader is part of the C runtime: the statically linked exception
+    # support needs its __tls_get_addr and _dl_find_object.
+    set(allowed libc.so.6 ld-linux-x86-64.so.2 ld-linux.so.2 ld-linux-aarch64.so.1)
 endif()
 
 list(SORT exported)

@@ -1,0 +1,172 @@
+// Packaged test streams as ffmpeg sees them: accepted by ffprobe with the right codec,
+// size, frame count and duration, decoded without one error, and with samples that equal
+// the input's access units and audio frames.
+#include "access_units.h"
+#include "mp4_inspect.h"
+#include "package_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sys/wait.h>
+
+namespace REELBOX {
+namespace test {
+namespace {
+
+struct CommandResult {
+    int status;
+    std::string output;
+};
+
+CommandResult run(const std::string &command)
+{
+    CommandResult r{-1, {}};
+    std::FILE *p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.output.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// "key=value" lines of ffprobe, one map per stream.
+std::vector<std::map<std::string, std::string>> probeStreams(const std::string &path)
+{
+    const CommandResult r = run("ffprobe -v error -count_packets -show_entries "
+                      "stream=codec_name,width,height,nb_read_packets,duration,sample_rate "
+                      "-of default=nw=0 '" + path + "'");
+    std::vector<std::map<std::string, std::string>> streams;
+    size_t at = 0;
+    while (at < r.output.size()) {
+        size_t end = r.output.find('\n', at);
+        if (end == std::string::npos)
+            end = r.output.size();
+        const std::string line = r.output.substr(at, end - at);
+        at = end + 1;
+        if (line == "[STREAM]")
+            streams.emplace_back();
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && !streams.empty())
+            streams.back()[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return streams;
+}
+
+// Access units as lists of NAL units (start-code length does not matter).
+std::vector<std::vector<Bytes>> nalUnitsPerAccessUnit(VideoCodec codec, const Bytes &stream)
+{
+    std::vector<std::vector<Bytes>> out;
+    for (const ByteSpan &au : splitAccessUnits(codec, stream.data(), stream.size())) {
+        std::vector<Bytes> nals;
+        for (const NalSpan &n : splitNalUnits(stream.data() + au.begin, au.end - au.begin))
+            nals.emplace_back(stream.begin() + long(au.begin + n.begin),
+                              stream.begin() + long(au.begin + n.end));
+        out.push_back(std::move(nals));
+    }
+    return out;
+}
+
+struct FfmpegCase {
+    const char *name;
+    StreamInput input;
+    const char *videoCodec;
+    const char *audioCodec;
+    const char *bsf;
+    const char *rawVideo;
+    const char *rawAudio;
+};
+
+class FfmpegCheck : public ::testing::TestWithParam<FfmpegCase>
+{
+protected:
+    TempDir dir;
+    std::string mp4 = dir.file("out.mp4");
+    std::string kix = dir.file("out.kix");
+};
+
+TEST_P(FfmpegCheck, ProbesWithTheRightParameters)
+{
+    const FfmpegCase &c = GetParam();
+    ASSERT_EQ(packStream(c.input, mp4, kix), 0);
+    const auto streams = probeStreams(mp4);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("codec_name"), c.videoCodec);
+    EXPECT_EQ(streams[0].at("width"), "160");
+    EXPECT_EQ(streams[0].at("height"), "120");
+    EXPECT_EQ(streams[0].at("nb_read_packets"), "250");
+    EXPECT_EQ(streams[0].at("duration"), "10.000000");
+    EXPECT_EQ(streams[1].at("codec_name"), c.audioCodec);
+    EXPECT_EQ(streams[1].at("sample_rate"), "8000");
+    EXPECT_EQ(streams[1].at("nb_read_packets"), "250");
+    EXPECT_EQ(streams[1].at("duration"), "10.000000");
+}
+
+TEST_P(FfmpegCheck, DecodesWithoutErrors)
+{
+    ASSERT_EQ(packStream(GetParam().input, mp4, kix), 0);
+    const CommandResult r = run("ffmpeg -nostdin -v error -i '" + mp4 + "' -f null -");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+}
+
+TEST_P(FfmpegCheck, SamplesEqualTheInputAccessUnits)
+{
+    const FfmpegCase &c = GetParam();
+    ASSERT_EQ(packStream(c.input, mp4, kix), 0);
+    const std::string video = dir.file("video.es"), audio = dir.file("audio.raw");
+    const CommandResult r = run(std::string("ffmpeg -nostdin -v error -i '") + mp4 + "' -map 0:v -c copy -bsf:v " +
+                      c.bsf + " -f " + c.rawVideo + " '" + video + "' -map 0:a -c copy -f " +
+                      c.rawAudio + " '" + audio + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto expected = nalUnitsPerAccessUnit(c.input.codec, readAll(vectorPath(c.input.video)));
+    const auto actual = nalUnitsPerAccessUnit(c.input.codec, readAll(video));
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i], expected[i]) << "access unit " << i;
+    EXPECT_EQ(readAll(audio), readAll(vectorPath(c.input.audio)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, FfmpegCheck,
+    ::testing::Values(
+        FfmpegCase{"h264_alaw", {VideoCodec::H264, "small.h264", "small.alaw", RB_AUDIO_ALAW, true},
+                   "h264", "pcm_alaw", "h264_mp4toannexb", "h264", "alaw"},
+        FfmpegCase{"h265_ulaw", {VideoCodec::H265, "small.h265", "small.ulaw", RB_AUDIO_ULAW, true},
+                   "hevc", "pcm_mulaw", "hevc_mp4toannexb", "hevc", "mulaw"}),
+    [](const ::testing::TestParamInfo<FfmpegCase> &info) { return std::string(info.param.name); });
+
+// Our HEVC record equals the one ffmpeg's own MP4 muxer derives from the same parameter sets.
+TEST(FfmpegHvcc, EqualsTheRecordOfFfmpegsMuxer)
+{
+    TempDir dir;
+    const std::string ours = dir.file("ours.mp4"), theirs = dir.file("theirs.mp4");
+    StreamInput input{VideoCodec::H265, "small.h265", "", 0, false};
+    ASSERT_EQ(packStream(input, ours, ""), 0);
+    const CommandResult r = run("ffmpeg -nostdin -v error -r 25 -i '" + vectorPath("small.h265") +
+                      "' -c copy -tag:v hev1 -f mp4 '" + theirs + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto hvcc = [](const std::string &path) {
+        const Mp4File file(path);
+        const Box entry = file.entry(file.find("moov/trak:0/mdia/minf/stbl/stsd"), 0);
+        if (!entry.found())
+            return Bytes{};
+        for (const Box &b : children(entry.payload() + 78, entry.payloadSize() - 78)) {
+            if (b.type() == "hvcC")
+                return Bytes(b.payload(), b.payload() + b.payloadSize());
+        }
+        return Bytes{};
+    };
+    const Bytes ourRecord = hvcc(ours);
+    ASSERT_GT(ourRecord.size(), 23u);
+    EXPECT_EQ(ourRecord, hvcc(theirs));
+}
+
+} // namespace
+} // namespace test
+} // namespace REELBOX

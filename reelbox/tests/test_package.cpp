@@ -1,0 +1,539 @@
+// The packager through the exported C interface: file layout, sample tables, timing,
+// parameter-set collection, the frame-index file and refused input.
+#include "mp4_inspect.h"
+#include "package_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+extern "C" int reelbox_c99_record_sizes(void);
+
+namespace REELBOX {
+namespace test {
+namespace {
+
+const Bytes kSps = {0x67, 0x4D, 0x40, 0x1E, 0xAB, 0xCD};
+const Bytes kOtherSps = {0x67, 0x64, 0x00, 0x28, 0x11};
+const Bytes kPps = {0x68, 0xEE, 0x3C, 0x80};
+const Bytes kIdr = {0x65, 0x88, 0x84, 0x00, 0x10, 0x20, 0x30};
+const Bytes kP = {0x41, 0x9A, 0x02, 0x03};
+
+struct PackageOptions {
+    float fps = 25;
+    int codecs = RB_VIDEO_H264 | RB_AUDIO_ALAW;
+    bool video = true;
+    bool audio = false;
+    const Bytes *sps = nullptr;
+    const Bytes *pps = nullptr;
+    bool index = true;
+};
+
+class PackageTest : public ::testing::Test
+{
+protected:
+    RB_Package *open(const PackageOptions &o = PackageOptions{})
+    {
+        RB_VideoParams params = {};
+        params.width = 160;
+        params.height = 120;
+        params.frameRate = o.fps;
+        if (o.sps) {
+            params.sps = o.sps->data();
+            params.spsLength = int(o.sps->size());
+        }
+        if (o.pps) {
+            params.pps = o.pps->data();
+            params.ppsLength = int(o.pps->size());
+        }
+        return RB_OpenPackage(&params, o.video, o.audio, mp4.c_str(),
+                              o.index ? kix.c_str() : nullptr, o.codecs);
+    }
+
+    // The avcC/hvcC payload of video sample entry `n`.
+    Bytes decoderRecord(const Mp4File &file, int n = 0)
+    {
+        const Box stsd = file.find("moov/trak:0/mdia/minf/stbl/stsd");
+        const Box entry = file.entry(stsd, n);
+        if (!entry.found())
+            return {};
+        const std::vector<Box> inner = children(entry.payload() + 78, entry.payloadSize() - 78);
+        if (inner.empty())
+            return {};
+        return Bytes(inner[0].payload(), inner[0].payload() + inner[0].payloadSize());
+    }
+
+    TempDir dir;
+    std::string mp4 = dir.file("out.mp4");
+    std::string kix = dir.file("out.kix");
+};
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes be32Bytes(uint32_t v)
+{
+    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
+// Records of the index file after its header: (stream, key, number, size, time, offset).
+struct IndexRecord {
+    char stream;
+    int key;
+    int32_t number;
+    int64_t size, timestamp, offset;
+};
+
+std::vector<IndexRecord> indexRecords(const Bytes &kix)
+{
+    std::vector<IndexRecord> out;
+    auto le = [&](size_t at, int n) {
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | kix[at + size_t(i)];
+        return v;
+    };
+    for (size_t at = 1024; at + 40 <= kix.size(); at += 40)
+        out.push_back({char(kix[at]), kix[at + 1], int32_t(le(at + 8, 4)), int64_t(le(at + 16, 8)),
+                       int64_t(le(at + 24, 8)), int64_t(le(at + 32, 8))});
+    return out;
+}
+
+TEST(ReelboxHeader, CompilesAsC99)
+{
+    EXPECT_EQ(reelbox_c99_record_sizes(), 48 + 48 + RB_STREAM_VIDEO + RB_STREAM_AUDIO);
+}
+
+TEST_F(PackageTest, EmptyPackageHasHeadersAndEmptyTables)
+{
+    PackageOptions o;
+    o.audio = true;
+    RB_ClosePackage(open(o));
+
+    const Mp4File file(mp4);
+    ASSERT_TRUE(file.valid());
+    const Bytes &b = file.bytes();
+    const Bytes ftyp = concat({be32Bytes(36), Bytes{'f', 't', 'y', 'p', '3', 'g', 'p', '5', 0, 0, 0, 0},
+                               Bytes{'3', 'g', 'p', '5', '3', 'g', 'p', '4', 'a', 'v', 'c', '1',
+                                     'm', 'p', '4', '2', 'i', 's', 'o', 'm'}});
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 36), ftyp);
+    EXPECT_EQ(be32(&b[36]), 8u);
+    EXPECT_EQ(std::string(b.begin() + 40, b.begin() + 44), "mdat");
+    EXPECT_EQ(std::string(b.begin() + 48, b.begin() + 52), "moov");
+
+    const Box mvhd = file.find("moov/mvhd");
+    ASSERT_TRUE(mvhd.found());
+    EXPECT_EQ(be32(mvhd.payload() + 12), 90000u);
+    EXPECT_EQ(be32(mvhd.payload() + 16), 0u);
+    EXPECT_EQ(be32(mvhd.payload() + mvhd.payloadSize() - 4), 3u); // next track ID
+
+    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(file.pairs(0, "stts"), (Runs{{0, 3600}}));
+    EXPECT_FALSE(file.find("moov/trak:0/mdia/minf/stbl/stss").found());
+    EXPECT_FALSE(file.find("moov/trak:0/mdia/minf/stbl/ctts").found());
+    EXPECT_EQ(file.stsc(0), (std::vector<uint32_t>{1, 1, 1}));
+    uint32_t fixed = 99, count = 99;
+    EXPECT_TRUE(file.sampleSizes(0, &fixed, &count).empty());
+    EXPECT_EQ(fixed, 0u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(file.find("moov/trak:0/mdia/minf/stbl/stco").found());
+    EXPECT_TRUE(file.list(0, "stco").empty());
+    EXPECT_EQ(decoderRecord(file), (Bytes{1, 66, 0xC0, 13, 0xFF, 0xE0, 0}));
+
+    EXPECT_EQ(file.pairs(1, "stts"), (Runs{{0, 160}}));
+    file.sampleSizes(1, &fixed, &count);
+    EXPECT_EQ(fixed, 320u);
+    const Box audioEntry = file.entry(file.find("moov/trak:1/mdia/minf/stbl/stsd"), 0);
+    ASSERT_TRUE(audioEntry.found());
+    EXPECT_EQ(audioEntry.type(), "alaw");
+    EXPECT_EQ(audioEntry.size, 36u);
+    const Box hdlr = file.find("moov/trak:1/mdia/hdlr");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(hdlr.payload() + 24)),
+              "KV Sound Media Handler");
+
+    // Index: the header alone, records start at 1024.
+    const Bytes index = readAll(kix);
+    ASSERT_EQ(index.size(), 1024u);
+    EXPECT_EQ(Bytes(index.begin(), index.begin() + 32),
+              concat({Bytes{1, 2, 3, 6, 1, 1, 0, 1, 'a', 'l', 'a', 'w', 'a', 'v', 'c', '1'},
+                      be32Bytes(250), be32Bytes(160), be32Bytes(120), be32Bytes(0)}));
+}
+
+struct TimingCase {
+    float fps;
+    int stream;
+    std::vector<int64_t> timestamps;
+    std::vector<std::pair<uint32_t, uint32_t>> stts;
+};
+
+class PackageTiming : public PackageTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(PackageTiming, DurationsFollowTheGaps)
+{
+    const TimingCase &c = GetParam();
+    PackageOptions o;
+    o.fps = c.fps;
+    o.audio = true;
+    RB_Package *package = open(o);
+    ASSERT_NE(package, nullptr);
+    for (int64_t ts : c.timestamps) {
+        const Bytes frame = c.stream == RB_STREAM_VIDEO ? annexB({kP}) : Bytes(320, 0xD5);
+        EXPECT_EQ(packFrame(package, c.stream, frame, ts), 1);
+    }
+    RB_ClosePackage(package);
+    EXPECT_EQ(Mp4File(mp4).pairs(c.stream == RB_STREAM_VIDEO ? 0 : 1, "stts"), c.stts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, PackageTiming,
+    ::testing::Values(
+        TimingCase{25, RB_STREAM_VIDEO, {0, 0}, {{2, 3600}}},
+        TimingCase{30, RB_STREAM_VIDEO, {0, 0}, {{2, 2970}}},
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1040, 1100, 1100}, {{2, 3600}, {1, 5400}, {1, 0}}},
+        // A clock stepping back gives the nominal duration instead of a wrapped one.
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 900, 940}, {{3, 3600}}},
+        TimingCase{25, RB_STREAM_AUDIO, {0, 0}, {{2, 320}}},
+        TimingCase{25, RB_STREAM_AUDIO, {5000, 5020, 5060}, {{1, 320}, {1, 160}, {1, 320}}}));
+
+TEST_F(PackageTest, CollectsParameterSetsOnceFromTheStream)
+{
+    RB_Package *package = open();
+    Bytes first = annexB({kSps, kPps, kIdr});
+    const Bytes original = first;
+    RB_PackFrame f = {RB_STREAM_VIDEO, first.data(), int(first.size()), 0, 0};
+    EXPECT_EQ(RB_PackageOneFrame(package, &f), 1);
+    EXPECT_EQ(first, original); // the length prefix was written in place and restored
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kOtherSps, kPps, kIdr}), 0), 1);
+    RB_ClosePackage(package);
+
+    const Mp4File file(mp4);
+    EXPECT_EQ(decoderRecord(file), concat({Bytes{1, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0, 6}, kSps,
+                                           Bytes{1, 0, 4}, kPps}));
+    uint32_t fixed, count;
+    EXPECT_EQ(file.sampleSizes(0, &fixed, &count),
+              (std::vector<uint32_t>{uint32_t(kIdr.size() + 4), uint32_t(kP.size() + 4),
+                                     uint32_t(kIdr.size() + 4)}));
+    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1, 3}));
+    // Samples are length-prefixed, parameter sets stay out of the media data.
+    const Bytes &b = file.bytes();
+    const Bytes media(b.begin() + 44, b.begin() + 44 + long(kIdr.size() + kP.size() + kIdr.size() + 12));
+    EXPECT_EQ(media, concat({be32Bytes(uint32_t(kIdr.size())), kIdr, be32Bytes(uint32_t(kP.size())),
+                             kP, be32Bytes(uint32_t(kIdr.size())), kIdr}));
+    EXPECT_EQ(file.list(0, "stco"),
+              (std::vector<uint32_t>{44, uint32_t(48 + kIdr.size()), uint32_t(52 + kIdr.size() + kP.size())}));
+
+    // The collected parameter sets reach the index header.
+    const Bytes index = readAll(kix);
+    EXPECT_EQ(be32(&index[28]), uint32_t(8 + kSps.size() + kPps.size()));
+    EXPECT_EQ(Bytes(index.begin() + 32, index.begin() + 32 + long(8 + kSps.size() + kPps.size())),
+              annexB({kSps, kPps}));
+}
+
+TEST_F(PackageTest, ParameterSetsGivenAtOpenAreNotReplacedByTheStream)
+{
+    PackageOptions o;
+    o.sps = &kSps;
+    o.pps = &kPps;
+    RB_Package *package = open(o);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kOtherSps, kPps, kIdr}), 0), 1);
+    RB_ClosePackage(package);
+
+    const Mp4File file(mp4);
+    EXPECT_EQ(decoderRecord(file), concat({Bytes{1, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0, 6}, kSps,
+                                           Bytes{1, 0, 4}, kPps}));
+    uint32_t fixed, count;
+    EXPECT_EQ(file.sampleSizes(0, &fixed, &count), (std::vector<uint32_t>{uint32_t(kIdr.size() + 4)}));
+    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1}));
+    const Bytes index = readAll(kix);
+    EXPECT_EQ(be32(&index[28]), uint32_t(8 + kSps.size() + kPps.size()));
+    EXPECT_EQ(Bytes(index.begin() + 32, index.begin() + 32 + long(8 + kSps.size() + kPps.size())),
+              annexB({kSps, kPps}));
+}
+
+TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
+{
+    const Bytes sps = {0x42, 0x01, 0x01, 0x01, 0x60};
+    const Bytes pps = {0x44, 0x01, 0xC1, 0x72};
+    PackageOptions o;
+    o.codecs = RB_VIDEO_H265;
+    o.sps = &sps;
+    o.pps = &pps;
+    RB_ClosePackage(open(o));
+    const Mp4File file(mp4);
+    const Box entry = file.entry(file.find("moov/trak:0/mdia/minf/stbl/stsd"), 0);
+    ASSERT_TRUE(entry.found());
+    EXPECT_EQ(entry.type(), "hev1");
+    const std::vector<Box> inner = children(entry.payload() + 78, entry.payloadSize() - 78);
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0].type(), "hvcC");
+    EXPECT_EQ(inner[0].size, 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(entry.payload() + 43), 11), "HEVC Coding");
+}
+
+TEST_F(PackageTest, IndexRecordsDescribeEverySample)
+{
+    RB_Package *package = open();
+    for (int i = 0; i < 25; ++i)
+        packFrame(package, RB_STREAM_VIDEO, i % 10 == 0 ? annexB({kSps, kPps, kIdr}) : annexB({kP}), 0);
+    RB_ClosePackage(package);
+
+    const Mp4File file(mp4);
+    uint32_t fixed, count;
+    const std::vector<uint32_t> sizes = file.sampleSizes(0, &fixed, &count);
+    const std::vector<uint32_t> offsets = file.list(0, "stco");
+    const std::vector<IndexRecord> records = indexRecords(readAll(kix));
+    ASSERT_EQ(records.size(), 25u);
+    ASSERT_EQ(offsets.size(), 25u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].stream, 'V');
+        EXPECT_EQ(records[i].number, int32_t(i + 1));
+        EXPECT_EQ(records[i].key, i % 10 == 0 ? 1 : 0);
+        EXPECT_EQ(records[i].size, sizes[i]);
+        EXPECT_EQ(records[i].offset, offsets[i]);
+        EXPECT_EQ(records[i].timestamp, int64_t(i) * 40); // derived: no capture times given
+    }
+}
+
+struct BlockCase {
+    const char *name;
+    std::string feed; // 'V' or 'A' per frame, in call order
+    std::string blocks;
+};
+
+class IndexBlocks : public PackageTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(IndexBlocks, AreWrittenPer25FramesInFillOrder)
+{
+    PackageOptions o;
+    o.audio = true;
+    RB_Package *package = open(o);
+    for (char stream : GetParam().feed) {
+        if (stream == 'V')
+            EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 0), 1);
+        else
+            EXPECT_EQ(packFrame(package, RB_STREAM_AUDIO, Bytes(320, 0x55), 0), 1);
+    }
+    RB_ClosePackage(package);
+
+    const std::vector<IndexRecord> records = indexRecords(readAll(kix));
+    std::string blocks;
+    for (size_t i = 0; i < records.size(); i += 25) {
+        blocks += records[i].stream;
+        for (size_t k = 0; k < 25; ++k) {
+            EXPECT_EQ(records[i + k].stream, records[i].stream);
+            EXPECT_EQ(records[i + k].number, records[i].number + int32_t(k));
+        }
+    }
+    EXPECT_EQ(blocks, GetParam().blocks);
+    EXPECT_EQ(readAll(kix).size(), 1024 + 1000 * GetParam().blocks.size());
+}
+
+std::string interleaved(int pairs, const char *pair)
+{
+    std::string s;
+    for (int i = 0; i < pairs; ++i)
+        s += pair;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, IndexBlocks,
+    ::testing::Values(BlockCase{"video24", std::string(24, 'V'), ""},
+                      BlockCase{"videoFirst", interleaved(30, "VA"), "VA"},
+                      BlockCase{"audioFirst", interleaved(30, "AV"), "AV"},
+                      BlockCase{"audioRun", std::string(30, 'A') + std::string(30, 'V'), "AV"},
+                      BlockCase{"video50", std::string(50, 'V'), "VV"}),
+    [](const ::testing::TestParamInfo<BlockCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PackageTest, RefusesWhatItCannotStore)
+{
+    PackageOptions o;
+    RB_Package *package = open(o);
+    ASSERT_NE(package, nullptr);
+    Bytes shortCode = {0, 0, 1, 0x65, 0x88};
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, shortCode, 1000), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_AUDIO, Bytes(320, 0), 1000), 0); // no audio track
+    EXPECT_EQ(packFrame(package, 3, annexB({kP}), 1000), 0);
+    RB_PackFrame nullData = {RB_STREAM_VIDEO, nullptr, 10, 0, 1000};
+    EXPECT_EQ(RB_PackageOneFrame(package, &nullData), 0);
+    EXPECT_EQ(RB_PackageOneFrame(package, nullptr), 0);
+    EXPECT_EQ(RB_PackageOneFrame(nullptr, &nullData), 0);
+    // The refused frames' capture time counts as the previous one.
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 1100), 1);
+    RB_ClosePackage(package);
+    RB_ClosePackage(nullptr);
+
+    const Mp4File file(mp4);
+    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(file.pairs(0, "stts"), (Runs{{1, 9000}}));
+    EXPECT_EQ(file.list(0, "stco"), (std::vector<uint32_t>{44}));
+}
+
+TEST_F(PackageTest, OpenRefusesArgumentsOutsideTheTables)
+{
+    RB_VideoParams params = {};
+    params.width = 160;
+    params.height = 120;
+    params.frameRate = 25;
+    EXPECT_EQ(RB_OpenPackage(&params, 1, 0, nullptr, nullptr, RB_VIDEO_H264), nullptr);
+    EXPECT_EQ(RB_OpenPackage(nullptr, 1, 0, mp4.c_str(), nullptr, RB_VIDEO_H264), nullptr);
+    EXPECT_EQ(RB_OpenPackage(&params, 1, 0, mp4.c_str(), nullptr, 0x300), nullptr);
+    EXPECT_EQ(RB_OpenPackage(&params, 0, 1, mp4.c_str(), nullptr, RB_VIDEO_H264 | 3), nullptr);
+    EXPECT_EQ(RB_OpenPackage(&params, 1, 0, dir.file("missing/out.mp4").c_str(), nullptr,
+                             RB_VIDEO_H264), nullptr);
+    params.frameRate = 0;
+    EXPECT_EQ(RB_OpenPackage(&params, 1, 0, mp4.c_str(), nullptr, RB_VIDEO_H264), nullptr);
+    // Audio alone needs no video parameters; 0x000 is H.264 as well.
+    RB_Package *audioOnly = RB_OpenPackage(nullptr, 0, 1, mp4.c_str(), nullptr, RB_AUDIO_ULAW);
+    EXPECT_NE(audioOnly, nullptr);
+    RB_ClosePackage(audioOnly);
+    params.frameRate = 25;
+    RB_Package *plain = RB_OpenPackage(&params, 1, 0, mp4.c_str(), nullptr, 0x000);
+    EXPECT_NE(plain, nullptr);
+    RB_ClosePackage(plain);
+}
+
+TEST_F(PackageTest, WithoutIndexFileThePackageGoesOn)
+{
+    kix = dir.file("missing/out.kix");
+    RB_Package *package = open();
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr}), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    EXPECT_EQ(file.list(0, "stco").size(), 1u);
+    EXPECT_TRUE(readAll(kix).empty());
+}
+
+struct AudioSizeCase {
+    int codec;
+    const char *entry;
+    size_t frameSize;
+    uint32_t fixedSize;         // expected stsz sample size
+    std::vector<uint32_t> sizes; // expected per-sample list
+};
+
+class AudioSizes : public PackageTest, public ::testing::WithParamInterface<AudioSizeCase> {};
+
+TEST_P(AudioSizes, FixedWhileFramesMatchTheCodecSize)
+{
+    const AudioSizeCase &c = GetParam();
+    RB_Package *package = RB_OpenPackage(nullptr, 0, 1, mp4.c_str(), nullptr, c.codec);
+    ASSERT_NE(package, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(packFrame(package, RB_STREAM_AUDIO, Bytes(c.frameSize, uint8_t(0x3C)), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    EXPECT_EQ(file.entry(file.find("moov/trak:0/mdia/minf/stbl/stsd"), 0).type(), c.entry);
+    uint32_t fixed = 0, count = 0;
+    EXPECT_EQ(file.sampleSizes(0, &fixed, &count), c.sizes);
+    EXPECT_EQ(fixed, c.fixedSize);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(file.bytes().size() > 44 + 3 * c.frameSize, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, AudioSizes,
+    ::testing::Values(AudioSizeCase{RB_AUDIO_AMR, "samr", 42, 42, {}},
+                      AudioSizeCase{RB_AUDIO_ALAW, "alaw", 320, 320, {}},
+                      AudioSizeCase{RB_AUDIO_ULAW, "ulaw", 320, 320, {}},
+                      // Frames of another length keep their true sizes.
+                      AudioSizeCase{RB_AUDIO_ALAW, "alaw", 160, 0, {160, 160, 160}},
+                      AudioSizeCase{RB_AUDIO_AMR, "samr", 32, 0, {32, 32, 32}}));
+
+TEST_F(PackageTest, KeyFrameKeepsAllItsSlices)
+{
+    const Bytes secondSlice = {0x65, 0x08, 0x11, 0x22};
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr}), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr, secondSlice}), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    uint32_t fixed, count;
+    const std::vector<uint32_t> sizes = file.sampleSizes(0, &fixed, &count);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[1], uint32_t(4 + kIdr.size() + 4 + secondSlice.size()));
+    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(PackageTest, ParameterSetsBeyondTheIndexBlockStayInTheMp4Only)
+{
+    Bytes bigSps = kSps;
+    bigSps.resize(1000, 0x5A);
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({bigSps, kPps, kIdr}), 0), 1);
+    RB_ClosePackage(package);
+    const Bytes record = decoderRecord(Mp4File(mp4));
+    ASSERT_GE(record.size(), 8u);
+    EXPECT_EQ(record[5], 0xE1);
+    EXPECT_EQ(be16(&record[6]), 1000);
+    const Bytes index = readAll(kix);
+    EXPECT_EQ(be32(&index[28]), uint32_t(4 + kPps.size()));
+    EXPECT_EQ(Bytes(index.begin() + 32, index.begin() + 32 + 8), annexB({kPps}));
+}
+
+TEST_F(PackageTest, PpsOfAnotherLengthOpensASecondDescription)
+{
+    const Bytes ppsB = {0x68, 0xCE, 0x3C, 0x81};
+    const Bytes ppsC = {0x68, 0xCE, 0x3C, 0x81, 0x40};
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, ppsB, ppsC, kIdr}), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    const Box stsd = file.find("moov/trak:0/mdia/minf/stbl/stsd");
+    EXPECT_EQ(be32(stsd.payload() + 4), 2u);
+    EXPECT_EQ(decoderRecord(file, 1), concat({Bytes{1, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0, 6}, kSps,
+                                              Bytes{1, 0, 5}, ppsC}));
+    EXPECT_EQ(decoderRecord(file, 0), concat({Bytes{1, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0, 6}, kSps,
+                                              Bytes{2, 0, 4}, kPps, Bytes{0, 4}, ppsB}));
+}
+
+struct StreamCase {
+    const char *name;
+    StreamInput input;
+    const char *entry;
+    const char *audioEntry;
+};
+
+class PackagedStreams : public PackageTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(PackagedStreams, StoreEveryAccessUnitAndAudioFrame)
+{
+    const StreamCase &c = GetParam();
+    ASSERT_EQ(packStream(c.input, mp4, kix), 0);
+    const Mp4File file(mp4);
+    const Box entry = file.entry(file.find("moov/trak:0/mdia/minf/stbl/stsd"), 0);
+    EXPECT_EQ(entry.type(), c.entry);
+    uint32_t fixed = 0, count = 0;
+    EXPECT_EQ(file.sampleSizes(0, &fixed, &count).size(), 250u);
+    std::vector<uint32_t> keys;
+    for (uint32_t k = 1; k <= 250; k += 25)
+        keys.push_back(k);
+    EXPECT_EQ(file.list(0, "stss"), keys);
+    file.sampleSizes(1, &fixed, &count);
+    EXPECT_EQ(fixed, 320u);
+    EXPECT_EQ(count, 250u);
+    EXPECT_EQ(file.entry(file.find("moov/trak:1/mdia/minf/stbl/stsd"), 0).type(), c.audioEntry);
+    // 10 s at 25 fps; every sample its own chunk.
+    EXPECT_EQ(file.pairs(0, "stts"), (std::vector<std::pair<uint32_t, uint32_t>>{{250, 3600}}));
+    EXPECT_EQ(file.list(0, "stco").size(), 250u);
+    EXPECT_EQ(readAll(kix).size(), 1024u + 20 * 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, PackagedStreams,
+    ::testing::Values(
+        StreamCase{"h264_alaw", {VideoCodec::H264, "small.h264", "small.alaw", RB_AUDIO_ALAW, true}, "avc1", "alaw"},
+        StreamCase{"h265_ulaw", {VideoCodec::H265, "small.h265", "small.ulaw", RB_AUDIO_ULAW, true}, "hev1", "ulaw"}),
+    [](const ::testing::TestParamInfo<StreamCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace test
+} // namespace REELBOX
