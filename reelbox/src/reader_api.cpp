@@ -69,6 +69,25 @@ void fillIndexInfo(const IndexSummary &s, RB_IndexInfo *info)
     info->audioFrames = s.audioFrames;
 }
 
+// Builds a handle around the reader that `open` makes and fills the caller's information
+// record from its summary; an allocation failure gives null, like any other failed open.
+template<typename Handle, typename Summary, typename Info, typename Open, typename Fill>
+Handle *openHandle(Info *info, Open open, Fill fill)
+{
+    try {
+        Summary summary;
+        std::unique_ptr<Handle> handle(new Handle);
+        handle->reader = open(&summary);
+        if (!handle->reader)
+            return nullptr;
+        fill(summary, info);
+        return handle.release();
+    } catch (const std::bad_alloc &) {
+        std::memset(info, 0, sizeof *info);
+        return nullptr;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -80,18 +99,8 @@ RB_API RB_Unpacker *RB_CALL RB_OpenUnpkg(const char *mp4Path, RB_MediaInfo *info
     std::memset(info, 0, sizeof *info);
     if (!mp4Path)
         return nullptr;
-    try {
-        MediaSummary summary;
-        std::unique_ptr<RB_Unpacker> handle(new RB_Unpacker);
-        handle->reader = Mp4Unpacker::open(mp4Path, &summary);
-        if (!handle->reader)
-            return nullptr;
-        fillMediaInfo(summary, info);
-        return handle.release();
-    } catch (const std::bad_alloc &) {
-        std::memset(info, 0, sizeof *info);
-        return nullptr;
-    }
+    return openHandle<RB_Unpacker, MediaSummary>(
+        info, [&](MediaSummary *s) { return Mp4Unpacker::open(mp4Path, s); }, fillMediaInfo);
 }
 
 RB_API int RB_CALL RB_UnpkgOneFrame(RB_Unpacker *unpacker, RB_FrameRequest *request)
@@ -152,18 +161,9 @@ RB_API RB_IndexReader *RB_CALL RB_OpenFile(const char *mediaPath, void *, const 
     std::memset(info, 0, sizeof *info);
     if (!mediaPath || !indexPath)
         return nullptr;
-    try {
-        IndexSummary summary;
-        std::unique_ptr<RB_IndexReader> handle(new RB_IndexReader);
-        handle->reader = KixReader::open(mediaPath, indexPath, &summary);
-        if (!handle->reader)
-            return nullptr;
-        fillIndexInfo(summary, info);
-        return handle.release();
-    } catch (const std::bad_alloc &) {
-        std::memset(info, 0, sizeof *info);
-        return nullptr;
-    }
+    return openHandle<RB_IndexReader, IndexSummary>(
+        info, [&](IndexSummary *s) { return KixReader::open(mediaPath, indexPath, s); },
+        fillIndexInfo);
 }
 
 RB_API int RB_CALL RB_ReadFile(RB_IndexReader *reader, RB_FrameRequest *request)
