@@ -3,6 +3,7 @@
 #include "byte_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace REELBOX {
@@ -105,8 +106,10 @@ bool Mp4Unpacker::setUpVideo(TrackBoxes &track, uint64_t fileSize, MediaSummary 
     const std::vector<uint8_t> prefix = annexBParameterSets(m_codec, visual.config, visual.configSize);
     m_prefixSize = prefix.size();
     // A sample larger than the file cannot be read; it need not fit.
-    const size_t largest = static_cast<size_t>(std::min<uint64_t>(m_video.largestSize(), fileSize));
-    m_videoBuffer.resize(m_prefixSize + largest);
+    const uint64_t largest = std::min<uint64_t>(m_video.largestSize(), fileSize);
+    if (largest > SIZE_MAX - m_prefixSize)
+        return false;
+    m_videoBuffer.resize(m_prefixSize + static_cast<size_t>(largest));
     std::copy(prefix.begin(), prefix.end(), m_videoBuffer.begin());
 
     copyType(entry.type, summary->videoType);
@@ -126,8 +129,10 @@ bool Mp4Unpacker::setUpAudio(TrackBoxes &track, uint64_t fileSize, MediaSummary 
         return false;
     if (m_audio.count() == 0)
         return true;
-    const size_t largest = static_cast<size_t>(std::min<uint64_t>(m_audio.largestSize(), fileSize));
-    m_audioBuffer.resize(largest + kAudioSlack);
+    const uint64_t largest = std::min<uint64_t>(m_audio.largestSize(), fileSize);
+    if (largest > SIZE_MAX - kAudioSlack)
+        return false;
+    m_audioBuffer.resize(static_cast<size_t>(largest) + kAudioSlack);
     if (!track.entries.empty())
         copyType(track.entries.front().type, summary->audioType);
     summary->audioFrames = static_cast<int>(m_audio.count());

@@ -6,8 +6,8 @@
 #include "mp4_unpacker.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
-#include <new>
 
 using REELBOX::FrameOutput;
 using REELBOX::IndexSummary;
@@ -70,7 +70,8 @@ void fillIndexInfo(const IndexSummary &s, RB_IndexInfo *info)
 }
 
 // Builds a handle around the reader that `open` makes and fills the caller's information
-// record from its summary; an allocation failure gives null, like any other failed open.
+// record from its summary; running out of memory (tables sized from a damaged file on a
+// 32-bit system) gives null, like any other failed open.
 template<typename Handle, typename Summary, typename Info, typename Open, typename Fill>
 Handle *openHandle(Info *info, Open open, Fill fill)
 {
@@ -82,7 +83,7 @@ Handle *openHandle(Info *info, Open open, Fill fill)
             return nullptr;
         fill(summary, info);
         return handle.release();
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         std::memset(info, 0, sizeof *info);
         return nullptr;
     }
