@@ -35,5 +35,24 @@ PY
 pack h264_alaw "$tmp/v.h264" --audio alaw "$tmp/a.alaw"
 pack h264 "$tmp/v.h264"
 pack h265_ulaw "$tmp/v.h265" --audio ulaw "$tmp/a.ulaw"
+
+# The same package described in the two earlier index layouts (records at 128 and at 64).
+python3 - "$tmp/h264_alaw.kix" "$tmp/h264_alaw.mp4" "$here/seeds/kix" <<'PY'
+import struct, sys
+kix = open(sys.argv[1], 'rb').read()
+mp4 = open(sys.argv[2], 'rb').read()
+flags, audio, video, fps10, width, height, n = struct.unpack('>I4s4sIIII', kix[4:32])
+psb, records = kix[32:32 + n], kix[1024:]
+nals = [x for x in psb.split(b'\0\0\0\1') if x]
+sps, pps = nals[0], nals[1]
+tag1010 = struct.pack('>I4s4sIIII', flags, audio, video, fps10, width, height, n) + psb
+tag1010 = tag1010.ljust(124, b'\0') + struct.pack('>I', 0x1010) + records
+tag0 = struct.pack('>IIIIII', flags, fps10, width, height, len(sps), len(pps)) + sps + pps
+tag0 = tag0.ljust(64, b'\0') + records
+for name, index in (('h264_alaw_tag1010.bin', tag1010), ('h264_alaw_tag0.bin', tag0)):
+    words = (len(index) + 3) // 4
+    index = index.ljust(words * 4, b'\0')
+    open(sys.argv[3] + '/' + name, 'wb').write(bytes([words >> 8, words & 0xFF]) + index + mp4)
+PY
 cp "$here"/../tests/data/ffmpeg_h264.mp4 "$here"/../tests/data/ffmpeg_h265_hvc1.mp4 "$here/seeds/unpacker/"
 ls -l "$here/seeds/unpacker" "$here/seeds/kix"
