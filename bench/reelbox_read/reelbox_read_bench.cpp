@@ -4,7 +4,7 @@
 //   raw        pread of each sample's bytes at offsets known beforehand
 // The files are the writer benchmark's: 720p at 2 Mbit/s (6000 frames) and CIF at
 // 256 kbit/s (30000 frames), 25 fps, a key frame every 25 frames, made here by the packager.
-//   reelbox_read_bench [RUNS]       (default 9 runs per reader; the page cache is warm)
+//   reelbox_read_bench [RUNS]       (default 15 rounds, readers in turn; the page cache is warm)
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
@@ -217,23 +217,34 @@ size_t readRaw(const std::string &mp4, const std::vector<Sample> &samples)
     return bytes;
 }
 
-double medianMs(int runs, const std::function<size_t()> &read, size_t *bytes)
+// Runs the readers in turn, `runs` rounds, so that a busy machine slows them alike; returns
+// each reader's median time in ms and the bytes it delivered.
+std::vector<double> medianMs(int runs, const std::vector<std::function<size_t()>> &readers,
+                             std::vector<size_t> *bytes)
 {
-    std::vector<double> times;
+    std::vector<std::vector<double>> times(readers.size());
+    bytes->assign(readers.size(), 0);
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        *bytes = read();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        for (size_t r = 0; r < readers.size(); ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            (*bytes)[r] = readers[r]();
+            times[r].push_back(std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - start).count());
+        }
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::vector<double> medians;
+    for (std::vector<double> &t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     av_log_set_level(AV_LOG_QUIET);
     const StreamParts parts = loadStreamParts();
     const Workload workloads[] = {{"720p 2 Mbit/s", 1280, 720, 2000000, 6000},
@@ -247,20 +258,21 @@ int main(int argc, char **argv)
         const std::string mp4 = dir + "/bench.mp4";
         const std::string kix = dir + "/bench.kix";
         const std::vector<Sample> samples = makePackage(w, parts, mp4, kix);
-        size_t rawBytes = 0, unpkgBytes = 0, kixBytes = 0, avBytes = 0;
         readRaw(mp4, samples); // warm the cache
-        const double raw = medianMs(runs, [&] { return readRaw(mp4, samples); }, &rawBytes);
-        const double unpkg = medianMs(runs, [&] { return readWithUnpacker(mp4); }, &unpkgBytes);
-        const double index = medianMs(runs, [&] { return readWithIndex(mp4, kix); }, &kixBytes);
-        const double av = medianMs(runs, [&] { return readWithLibav(mp4); }, &avBytes);
+        std::vector<size_t> bytes;
+        const std::vector<double> ms = medianMs(runs,
+            {[&] { return readRaw(mp4, samples); }, [&] { return readWithUnpacker(mp4); },
+             [&] { return readWithIndex(mp4, kix); }, [&] { return readWithLibav(mp4); }},
+            &bytes);
+        const double raw = ms[0], unpkg = ms[1], index = ms[2], av = ms[3];
         std::printf("%-16s %8d %10.2f %10.2f %10.2f %10.2f  libav/raw %.2f  libav/unpkg %.2f  "
                     "unpkg/raw %.2f  kix/raw %.2f  libav/kix %.2f\n",
                     w.name, w.frames, raw, unpkg, index, av, av / raw, av / unpkg, unpkg / raw,
                     index / raw, av / index);
-        // Same frames, same Annex-B bytes (plus the start codes the raw read leaves out).
-        if (unpkgBytes != avBytes || kixBytes != avBytes)
-            std::printf("  note: bytes differ: unpkg %zu, kix %zu, libav %zu, raw %zu\n", unpkgBytes,
-                        kixBytes, avBytes, rawBytes);
+        // The readers deliver the same frames; the Annex-B outputs differ only in start-code
+        // lengths, the raw read has no start codes.
+        std::printf("  bytes: raw %zu, unpkg %zu, kix %zu, libav %zu\n", bytes[0], bytes[1],
+                    bytes[2], bytes[3]);
         std::remove(mp4.c_str());
         std::remove(kix.c_str());
     }
