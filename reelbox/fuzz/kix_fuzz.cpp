@@ -1,29 +1,9 @@
 // Index reader on an index and a media file cut from one input: the first two bytes tell
 // where the index ends and the media file begins.
-#include "fuzz_file.h"
-#include "reelbox.h"
+#include "fuzz_support.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstdlib>
-
-namespace {
-
-// Counts come from record numbers and may be anything; an index of this size holds at most
-// `records` frames, so reading stops there.
-void readAll(RB_IndexReader *r, int stream, int count, int records)
-{
-    for (int n = 0; n <= count && n <= records; ++n) {
-        RB_FrameRequest f = {stream, n, nullptr, 0, 0, 0};
-        if (RB_ReadFile(r, &f) == 1 && f.size > 0) {
-            volatile unsigned char sink = f.data[0] ^ f.data[f.size - 1];
-            (void)sink;
-        } else if (n != 0 && (f.data || f.size)) {
-            std::abort(); // failures clear the outputs
-        }
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -42,9 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RB_IndexReader *r = RB_OpenFile(mediaPath.c_str(), nullptr, indexPath.c_str(), &info);
     if (!r)
         return 0;
+    // Counts come from record numbers and may be anything; an index of this size holds at
+    // most `records` frames, so reading stops there. Frame 0 is not read: it leaves the
+    // outputs alone.
     const int records = int(split / 40) + 1;
-    readAll(r, RB_STREAM_VIDEO, info.videoFrames, records);
-    readAll(r, RB_STREAM_AUDIO, info.audioFrames, records);
+    readFrames(r, RB_ReadFile, RB_STREAM_VIDEO, 1, std::min(info.videoFrames, records));
+    readFrames(r, RB_ReadFile, RB_STREAM_AUDIO, 1, std::min(info.audioFrames, records));
     for (int n = records; n >= -1; --n) {
         RB_FrameRequest f = {RB_STREAM_VIDEO, n, nullptr, 0, 0, 0};
         RB_ReadFile(r, &f);
