@@ -107,21 +107,7 @@ Bytes kixHeader(Layout layout, bool video, bool audio, int width = 160, int heig
     Bytes h;
     const uint32_t flags = (audio ? 0x10000u : 0) | (video ? 1u : 0);
     const Bytes psb = annexB({kSps, kPps});
-    switch (layout) {
-    case Layout::Current:
-        h = {1, 2, 3, 6};
-        putBe32(h, flags);
-        appendText(h, audio ? "alaw" : "\0\0\0\0");
-        h.resize(12, 0);
-        appendText(h, "avc1");
-        putBe32(h, 250);
-        putBe32(h, uint32_t(width));
-        putBe32(h, uint32_t(height));
-        putBe32(h, uint32_t(psb.size()));
-        append(h, psb);
-        h.resize(1024, 0);
-        break;
-    case Layout::Tag0:
+    if (layout == Layout::Tag0) {
         putBe32(h, flags);
         putBe32(h, 250);
         putBe32(h, uint32_t(width));
@@ -131,20 +117,25 @@ Bytes kixHeader(Layout layout, bool video, bool audio, int width = 160, int heig
         append(h, kSps);
         append(h, kPps);
         h.resize(64, 0);
-        break;
-    case Layout::Tag1010:
-        putBe32(h, flags);
-        appendText(h, audio ? "alaw" : "\0\0\0\0");
-        h.resize(8, 0);
-        appendText(h, "avc1");
-        putBe32(h, 250);
-        putBe32(h, uint32_t(width));
-        putBe32(h, uint32_t(height));
-        putBe32(h, uint32_t(psb.size()));
-        append(h, psb);
+        return h;
+    }
+    // The current layout is the 0x1010 one behind a tag of its own.
+    if (layout == Layout::Current)
+        h = {1, 2, 3, 6};
+    putBe32(h, flags);
+    appendText(h, audio ? "alaw" : "");
+    h.resize(layout == Layout::Current ? 12 : 8, 0);
+    appendText(h, "avc1");
+    putBe32(h, 250);
+    putBe32(h, uint32_t(width));
+    putBe32(h, uint32_t(height));
+    putBe32(h, uint32_t(psb.size()));
+    append(h, psb);
+    if (layout == Layout::Current) {
+        h.resize(1024, 0);
+    } else {
         h.resize(124, 0);
         putBe32(h, 0x1010); // a further tag, without effect
-        break;
     }
     return h;
 }
