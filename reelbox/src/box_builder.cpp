@@ -18,8 +18,18 @@ void BoxBuilder::u24(uint32_t v)
 
 void BoxBuilder::u32(uint32_t v)
 {
-    u16(v >> 16);
-    u16(v);
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + 4);
+    storeBe32(m_bytes.data() + at, v);
+}
+
+void BoxBuilder::u32s(const uint32_t *values, size_t count)
+{
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + 4 * count);
+    uint8_t *out = m_bytes.data() + at;
+    for (size_t i = 0; i < count; ++i, out += 4)
+        storeBe32(out, values[i]);
 }
 
 void BoxBuilder::u48(uint64_t v)

@@ -12,11 +12,14 @@ namespace REELBOX {
 class BoxBuilder
 {
 public:
+    void reserve(size_t size) { m_bytes.reserve(size); }
     void u8(uint32_t v) { m_bytes.push_back(uint8_t(v)); }
     void u16(uint32_t v);
     void u24(uint32_t v);
     void u32(uint32_t v);
     void u48(uint64_t v);
+    // The first `count` values of a table, each as a 32-bit field (one resize for all).
+    void u32s(const uint32_t *values, size_t count);
     void zeros(size_t count) { m_bytes.insert(m_bytes.end(), count, 0); }
     void bytes(const uint8_t *data, size_t size) { m_bytes.insert(m_bytes.end(), data, data + size); }
     void fourcc(const char *code) { bytes(reinterpret_cast<const uint8_t *>(code), 4); }

@@ -1,5 +1,6 @@
 #include "index_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace REELBOX {
@@ -31,7 +32,8 @@ bool IndexWriter::open(const char *path, const IndexHeader &header)
         putCode(head + kix::kAudioCodecOffset, header.audioCode);
     if (header.hasVideo) {
         putCode(head + kix::kVideoCodecOffset, header.videoCode);
-        kix::putBe32(head + kix::kFrameRateOffset, uint32_t(int32_t(header.frameRate * 10)));
+        const float tenths = std::min(header.frameRate * 10, 2147483520.0f); // fits int32
+        kix::putBe32(head + kix::kFrameRateOffset, uint32_t(int32_t(tenths)));
         kix::putBe32(head + kix::kWidthOffset, uint32_t(header.width));
         kix::putBe32(head + kix::kHeightOffset, uint32_t(header.height));
         if (header.paramSets && header.paramSetsLength <= kix::kMaxParamSetBlock) {
@@ -55,22 +57,15 @@ void IndexWriter::writeParamSets(const uint8_t *block, size_t length)
     m_file.seek(resume);
 }
 
-kix::Record &IndexWriter::pending(Stream stream)
-{
-    Ring &ring = m_rings[stream];
-    ring.pending = kix::Record{};
-    ring.pending.stream = stream == Video ? kix::kStreamVideo : kix::kStreamAudio;
-    ring.pending.number = ring.count + 1;
-    return ring.pending;
-}
-
 void IndexWriter::commit(Stream stream)
 {
     Ring &ring = m_rings[stream];
     const int slot = ring.count % kix::kRecordsPerBlock;
-    kix::encodeRecord(ring.pending, ring.block + size_t(slot) * kix::kRecordSize);
     ++ring.count;
-    if (slot == kix::kRecordsPerBlock - 1 && m_file.isOpen())
+    if (!m_file.isOpen())
+        return;
+    kix::encodeRecord(ring.pending, ring.block + size_t(slot) * kix::kRecordSize);
+    if (slot == kix::kRecordsPerBlock - 1)
         m_file.write(ring.block, kix::kBlockSize);
 }
 

@@ -37,7 +37,14 @@ public:
     void writeParamSets(const uint8_t *block, size_t length);
 
     // The record the next frame of `stream` fills (its number is preset).
-    kix::Record &pending(Stream stream);
+    kix::Record &pending(Stream stream)
+    {
+        Ring &ring = m_rings[stream];
+        ring.pending = kix::Record{};
+        ring.pending.stream = stream == Video ? kix::kStreamVideo : kix::kStreamAudio;
+        ring.pending.number = ring.count + 1;
+        return ring.pending;
+    }
     // The pending record is complete; every 25th one sends the stream's block to the file.
     void commit(Stream stream);
     // Frames of the stream recorded so far.

@@ -16,6 +16,8 @@
 #ifndef REELBOX_KIX_FORMAT_H
 #define REELBOX_KIX_FORMAT_H
 
+#include "byte_order.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,18 +81,9 @@ inline uint64_t getLe(const uint8_t *p, int bytes)
     return v;
 }
 
-inline void putBe32(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
-inline uint32_t getBe32(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+// Header fields are big-endian.
+inline void putBe32(uint8_t *p, uint32_t v) { storeBe32(p, v); }
+inline uint32_t getBe32(const uint8_t *p) { return loadBe32(p); }
 
 inline void encodeRecord(const Record &r, uint8_t out[kRecordSize])
 {

@@ -20,6 +20,7 @@ constexpr uint32_t kAudioDefaultDelta = 160;
 constexpr int64_t kAudioDefaultGapMs = 40;
 constexpr uint64_t kMediaDataStart = 36;
 constexpr uint64_t kSampleDataStart = 44;
+constexpr float kMinFrameRate = 0.001f; // one frame in 1000 s
 constexpr uint32_t kSecondsFrom1904To1970 = 2082844800u;
 const uint8_t kStartCode[4] = {0, 0, 0, 1};
 
@@ -28,6 +29,12 @@ const AudioCodecInfo kAudioCodecs[] = {
     {"alaw", 320, 320},
     {"ulaw", 320, 320},
 };
+
+// Durations beyond 32 bits (over 13 hours at 90 kHz) saturate instead of wrapping round.
+uint32_t saturate32(uint64_t v)
+{
+    return v > UINT32_MAX ? UINT32_MAX : uint32_t(v);
+}
 
 uint32_t now1904()
 {
@@ -90,8 +97,10 @@ bool Mp4Writer::open(const Settings &s)
     const int videoCodecValue = s.codecs & RB_VIDEO_MASK;
     const AudioCodecInfo *audioInfo = audioCodecInfo(s.codecs & RB_AUDIO_MASK);
     if (s.hasVideo) {
-        // A frame rate of 0 would divide by zero; a codec outside the table has no entry.
-        if (!s.video || !(s.video->frameRate > 0) || !std::isfinite(s.video->frameRate))
+        // A frame rate of 0 would divide by zero, a tiny one overflow the 32-bit default
+        // duration; a codec outside the table has no sample entry.
+        if (!s.video || !(s.video->frameRate >= kMinFrameRate) ||
+            !std::isfinite(s.video->frameRate))
             return false;
         if (videoCodecValue != RB_VIDEO_H264_DEFAULT && videoCodecValue != RB_VIDEO_H264 &&
             videoCodecValue != RB_VIDEO_H265)
@@ -186,7 +195,8 @@ int Mp4Writer::append(RB_PackFrame &frame) noexcept
 Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
                                         int64_t &previous, int64_t &accumulator)
 {
-    int64_t gap = previous != 0 ? timestamp - previous : defaultGap;
+    // Unsigned difference: wild capture times must not overflow.
+    int64_t gap = previous != 0 ? int64_t(uint64_t(timestamp) - uint64_t(previous)) : defaultGap;
     // A clock that steps back (or jumps beyond what a 32-bit delta holds) would give the
     // sample a nonsensical duration; such a frame gets the nominal one.
     if (gap < 0 || gap > int64_t(UINT32_MAX / uint32_t(unitsPerMs)))
@@ -200,13 +210,20 @@ Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, i
     return t;
 }
 
+// The frame's index record, filled as far as it is known before the sample is written.
+kix::Record &Mp4Writer::startRecord(IndexWriter::Stream stream, const Timing &timing)
+{
+    kix::Record &record = m_index.pending(stream);
+    record.timestamp = timing.indexTimestamp;
+    record.offset = int64_t(m_writeOffset);
+    return record;
+}
+
 int Mp4Writer::appendAudio(RB_PackFrame &frame)
 {
     const Timing timing = nextTiming(frame.timestamp, kAudioDefaultGapMs, 8, m_previousAudio,
                                      m_audioClock);
-    kix::Record &record = m_index.pending(IndexWriter::Audio);
-    record.timestamp = timing.indexTimestamp;
-    record.offset = int64_t(m_writeOffset);
+    kix::Record &record = startRecord(IndexWriter::Audio, timing);
     if (frame.size < 0 || (frame.size > 0 && !frame.data))
         return 0;
     const uint32_t size = uint32_t(frame.size);
@@ -221,9 +238,7 @@ int Mp4Writer::appendVideo(RB_PackFrame &frame)
 {
     const Timing timing = nextTiming(frame.timestamp, m_defaultVideoGap, 90, m_previousVideo,
                                      m_videoClock);
-    kix::Record &record = m_index.pending(IndexWriter::Video);
-    record.timestamp = timing.indexTimestamp;
-    record.offset = int64_t(m_writeOffset);
+    kix::Record &record = startRecord(IndexWriter::Video, timing);
 
     uint8_t *data = frame.data;
     if (!data || frame.size < 5 || std::memcmp(data, kStartCode, 4) != 0)
@@ -298,7 +313,9 @@ void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
 
 bool Mp4Writer::fitsMediaData(uint64_t size) const
 {
-    return m_writeOffset - kMediaDataStart + size <= m_mediaDataLimit;
+    // Both the media-data size and the sample's 32-bit chunk offset must fit.
+    return m_writeOffset - kMediaDataStart + size <= m_mediaDataLimit &&
+           m_writeOffset <= m_mediaDataLimit;
 }
 
 bool Mp4Writer::writeSample(Track &track, const uint8_t *data, uint32_t size, uint32_t duration,
@@ -342,12 +359,19 @@ uint32_t Mp4Writer::toMovieTime(const Track &track) const
 {
     if (track.timescale == 0)
         return 0;
-    return uint32_t(track.tables.duration() * kMovieTimescale / track.timescale);
+    return saturate32(track.tables.duration() * kMovieTimescale / track.timescale);
 }
 
 std::vector<uint8_t> Mp4Writer::movieBox() const
 {
     BoxBuilder b;
+    // Sizes and offsets dominate: 8 bytes per sample, plus room for the fixed boxes.
+    size_t samples = 0;
+    if (m_video)
+        samples += m_video->tables.sampleCount();
+    if (m_audio)
+        samples += m_audio->tables.sampleCount();
+    b.reserve(4096 + 12 * samples);
     const size_t moov = b.begin("moov");
 
     uint32_t duration = 0;
@@ -406,7 +430,7 @@ void Mp4Writer::writeTrack(BoxBuilder &b, const Track &track, bool video) const
     b.u32(m_creationTime);
     b.u32(m_creationTime);
     b.u32(track.timescale);
-    b.u32(uint32_t(track.tables.duration()));
+    b.u32(saturate32(track.tables.duration()));
     b.u16(0); // language
     b.u16(0);
     b.end(mdhd);

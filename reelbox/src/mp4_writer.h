@@ -16,6 +16,8 @@
 
 namespace REELBOX {
 
+class BoxBuilder;
+
 struct AudioCodecInfo {
     char sampleEntry[5];
     uint32_t fixedSampleSize;
@@ -88,6 +90,7 @@ private:
     int appendAudio(RB_PackFrame &frame);
     static Timing nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
                              int64_t &previous, int64_t &accumulator);
+    kix::Record &startRecord(IndexWriter::Stream stream, const Timing &timing);
     Sample chooseSample(const uint8_t *data, size_t size);
     void collectParameterSet(const uint8_t *nal, size_t size);
     bool writeSample(Track &track, const uint8_t *data, uint32_t size, uint32_t duration,
@@ -95,9 +98,9 @@ private:
     bool fitsMediaData(uint64_t size) const;
 
     std::vector<uint8_t> movieBox() const;
-    void writeTrack(class BoxBuilder &b, const Track &track, bool video) const;
-    void writeVideoEntries(class BoxBuilder &b, const VideoTrack &track) const;
-    void writeAudioEntry(class BoxBuilder &b, const AudioTrack &track) const;
+    void writeTrack(BoxBuilder &b, const Track &track, bool video) const;
+    void writeVideoEntries(BoxBuilder &b, const VideoTrack &track) const;
+    void writeAudioEntry(BoxBuilder &b, const AudioTrack &track) const;
     uint32_t toMovieTime(const Track &track) const;
 
     OutputFile m_file;

@@ -23,8 +23,9 @@ OutputFile::~OutputFile()
 bool OutputFile::open(const char *path, Buffering buffering)
 {
     close();
-    // "w+b": read-write, created with mode 0666 (less the umask), truncated.
-    m_file = std::fopen(path, "w+b");
+    // Created with mode 0666 (less the umask) and truncated. Write-only: nothing is read
+    // back, and an update-mode stream costs glibc a seek at every buffer flush.
+    m_file = std::fopen(path, "wb");
     if (!m_file)
         return false;
     if (buffering == Unbuffered)

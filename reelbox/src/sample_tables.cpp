@@ -55,9 +55,7 @@ bool SampleTables::reserveSample(uint32_t size)
 void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, bool key,
                              uint32_t descriptionIndex)
 {
-    if (m_stco.size() < m_chunk)
-        m_stco.resize(m_chunk);
-    m_stco[m_chunk - 1] = uint32_t(offset);
+    setChunkOffset(offset);
 
     if (m_fixedSize != 0 && size != m_fixedSize) {
         m_stsz.assign(m_sample - 1, m_fixedSize);
@@ -82,19 +80,9 @@ void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, 
         addChunkRun(m_chunk, m_samplesInChunk - 1, descriptionIndex);
         ++m_chunk;
         m_samplesInChunk = 1;
-        if (m_stco.size() < m_chunk)
-            m_stco.resize(m_chunk);
-        m_stco[m_chunk - 1] = uint32_t(offset);
+        setChunkOffset(offset);
     }
     ++m_sample;
-}
-
-void SampleTables::addRun(std::vector<TimeRun> &runs, uint32_t value)
-{
-    if (!runs.empty() && runs.back().value == value)
-        ++runs.back().count;
-    else
-        runs.push_back({1, value});
 }
 
 void SampleTables::addChunkRun(uint32_t firstChunk, uint32_t samples, uint32_t descriptionIndex)
@@ -146,8 +134,7 @@ void SampleTables::writeBoxes(BoxBuilder &b) const
     if (!m_stss.empty()) {
         box = b.beginFull("stss", 0, 0);
         b.u32(uint32_t(m_stss.size()));
-        for (uint32_t n : m_stss)
-            b.u32(n);
+        b.u32s(m_stss.data(), m_stss.size());
         b.end(box);
     }
 
@@ -174,10 +161,8 @@ void SampleTables::writeBoxes(BoxBuilder &b) const
     box = b.beginFull("stsz", 0, 0);
     b.u32(m_fixedSize);
     b.u32(m_finalSampleCount);
-    if (m_fixedSize == 0) {
-        for (uint32_t size : m_stsz)
-            b.u32(size);
-    }
+    if (m_fixedSize == 0)
+        b.u32s(m_stsz.data(), m_stsz.size());
     b.end(box);
 
     // The offset preset for the next chunk is left out: a chunk without samples would
@@ -185,8 +170,7 @@ void SampleTables::writeBoxes(BoxBuilder &b) const
     const size_t chunks = std::min<size_t>(m_stco.size(), m_chunk - 1);
     box = b.beginFull("stco", 0, 0);
     b.u32(uint32_t(chunks));
-    for (size_t i = 0; i < chunks; ++i)
-        b.u32(m_stco[i]);
+    b.u32s(m_stco.data(), chunks);
     b.end(box);
 }
 

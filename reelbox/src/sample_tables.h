@@ -50,7 +50,22 @@ public:
     void writeBoxes(BoxBuilder &b) const;
 
 private:
-    void addRun(std::vector<TimeRun> &runs, uint32_t value);
+    // Entry [chunk counter] of the chunk offsets. The table always reaches the chunk
+    // before the current one, so it grows by one entry at most.
+    void setChunkOffset(uint64_t offset)
+    {
+        if (m_stco.size() < m_chunk)
+            m_stco.push_back(uint32_t(offset));
+        else
+            m_stco[m_chunk - 1] = uint32_t(offset);
+    }
+    static void addRun(std::vector<TimeRun> &runs, uint32_t value)
+    {
+        if (!runs.empty() && runs.back().value == value)
+            ++runs.back().count;
+        else
+            runs.push_back({1, value});
+    }
     void addChunkRun(uint32_t firstChunk, uint32_t samples, uint32_t descriptionIndex);
 
     std::vector<TimeRun> m_stts;

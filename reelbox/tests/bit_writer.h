@@ -14,8 +14,9 @@ class BitWriter
 public:
     void bits(int count, uint64_t value)
     {
+        // Fields wider than 64 bits get leading zeros.
         for (int i = count - 1; i >= 0; --i)
-            bit((value >> i) & 1);
+            bit(i < 64 && ((value >> i) & 1));
     }
     void flag(bool value) { bit(value); }
     void ue(uint32_t value)

@@ -383,3 +383,38 @@ TEST(HevcConfig, IgnoresOtherUnitsAndTruncatedOnes)
 
 } // namespace
 } // namespace REELBOX
+
+namespace REELBOX {
+namespace {
+
+// Damaged parameter sets, as a faulty camera could send them: every walk ends inside the
+// unit's bytes (checked by the sanitizer build) and the record stays well-formed.
+TEST(HevcConfig, SurvivesDamagedUnits)
+{
+    const Ptl ptl;
+    const std::vector<std::vector<uint8_t>> originals = {makeVps(ptl), makeSps(ptl, SpsShape{}),
+                                                         makePps(true, true)};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        HevcConfig config;
+        for (const std::vector<uint8_t> &original : originals) {
+            std::vector<uint8_t> unit = original;
+            const int flips = 1 + int(next() % 6);
+            for (int i = 0; i < flips; ++i)
+                unit[2 + next() % (unit.size() - 2)] ^= uint8_t(1u << (next() % 8));
+            unit.resize(2 + next() % (unit.size() - 1));
+            config.addNalUnit(unit.data(), unit.size());
+        }
+        const std::vector<uint8_t> record = config.record();
+        ASSERT_TRUE(record.empty() || (record[0] == 1 && record[22] == 3));
+        ASSERT_LE(config.chromaFormat(), 3);
+        ASSERT_LE(config.bitDepthLumaMinus8(), 8);
+    }
+}
+
+} // namespace
+} // namespace REELBOX

@@ -19,6 +19,8 @@ const Bytes kPps = {0x68, 0xEE, 0x3C, 0x80};
 const Bytes kIdr = {0x65, 0x88, 0x84, 0x00, 0x10, 0x20, 0x30};
 const Bytes kP = {0x41, 0x9A, 0x02, 0x03};
 
+Bytes avcRecord(const Bytes &sps, const std::vector<Bytes> &ppsList);
+
 struct PackageOptions {
     float fps = 25;
     int codecs = RB_VIDEO_H264 | RB_AUDIO_ALAW;
@@ -63,6 +65,24 @@ protected:
         return Bytes(inner[0].payload(), inner[0].payload() + inner[0].payloadSize());
     }
 
+    // The SPS/PPS record of the video track is that of kSps and kPps; sizes and key samples.
+    void expectSamples(const Mp4File &file, const std::vector<uint32_t> &sizes,
+                       const std::vector<uint32_t> &keys)
+    {
+        EXPECT_EQ(decoderRecord(file), avcRecord(kSps, {kPps}));
+        uint32_t fixed, count;
+        EXPECT_EQ(file.sampleSizes(0, &fixed, &count), sizes);
+        EXPECT_EQ(file.list(0, "stss"), keys);
+    }
+
+    void expectIndexParameterSets(const Bytes &block)
+    {
+        const Bytes index = readAll(kix);
+        ASSERT_GE(index.size(), 32 + block.size());
+        EXPECT_EQ(be32(&index[28]), uint32_t(block.size()));
+        EXPECT_EQ(Bytes(index.begin() + 32, index.begin() + 32 + long(block.size())), block);
+    }
+
     TempDir dir;
     std::string mp4 = dir.file("out.mp4");
     std::string kix = dir.file("out.kix");
@@ -79,6 +99,19 @@ Bytes concat(std::initializer_list<Bytes> parts)
 Bytes be32Bytes(uint32_t v)
 {
     return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
+// The "avcC" payload expected for one SPS and the given PPS.
+Bytes avcRecord(const Bytes &sps, const std::vector<Bytes> &ppsList)
+{
+    Bytes out = {1, sps[1], sps[2], sps[3], 0xFF, 0xE1, uint8_t(sps.size() >> 8), uint8_t(sps.size())};
+    out.insert(out.end(), sps.begin(), sps.end());
+    out.push_back(uint8_t(ppsList.size()));
+    for (const Bytes &pps : ppsList) {
+        out.insert(out.end(), {uint8_t(pps.size() >> 8), uint8_t(pps.size())});
+        out.insert(out.end(), pps.begin(), pps.end());
+    }
+    return out;
 }
 
 // Records of the index file after its header: (stream, key, number, size, time, offset).
@@ -213,13 +246,8 @@ TEST_F(PackageTest, CollectsParameterSetsOnceFromTheStream)
     RB_ClosePackage(package);
 
     const Mp4File file(mp4);
-    EXPECT_EQ(decoderRecord(file), concat({Bytes{1, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0, 6}, kSps,
-                                           Bytes{1, 0, 4}, kPps}));
-    uint32_t fixed, count;
-    EXPECT_EQ(file.sampleSizes(0, &fixed, &count),
-              (std::vector<uint32_t>{uint32_t(kIdr.size() + 4), uint32_t(kP.size() + 4),
-                                     uint32_t(kIdr.size() + 4)}));
-    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1, 3}));
+    expectSamples(file, {uint32_t(kIdr.size() + 4), uint32_t(kP.size() + 4), uint32_t(kIdr.size() + 4)},
+                  {1, 3});
     // Samples are length-prefixed, parameter sets stay out of the media data.
     const Bytes &b = file.bytes();
     const Bytes media(b.begin() + 44, b.begin() + 44 + long(kIdr.size() + kP.size() + kIdr.size() + 12));
@@ -228,11 +256,7 @@ TEST_F(PackageTest, CollectsParameterSetsOnceFromTheStream)
     EXPECT_EQ(file.list(0, "stco"),
               (std::vector<uint32_t>{44, uint32_t(48 + kIdr.size()), uint32_t(52 + kIdr.size() + kP.size())}));
 
-    // The collected parameter sets reach the index header.
-    const Bytes index = readAll(kix);
-    EXPECT_EQ(be32(&index[28]), uint32_t(8 + kSps.size() + kPps.size()));
-    EXPECT_EQ(Bytes(index.begin() + 32, index.begin() + 32 + long(8 + kSps.size() + kPps.size())),
-              annexB({kSps, kPps}));
+    expectIndexParameterSets(annexB({kSps, kPps})); // collected from the stream
 }
 
 TEST_F(PackageTest, ParameterSetsGivenAtOpenAreNotReplacedByTheStream)
@@ -244,16 +268,8 @@ TEST_F(PackageTest, ParameterSetsGivenAtOpenAreNotReplacedByTheStream)
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kOtherSps, kPps, kIdr}), 0), 1);
     RB_ClosePackage(package);
 
-    const Mp4File file(mp4);
-    EXPECT_EQ(decoderRecord(file), concat({Bytes{1, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0, 6}, kSps,
-                                           Bytes{1, 0, 4}, kPps}));
-    uint32_t fixed, count;
-    EXPECT_EQ(file.sampleSizes(0, &fixed, &count), (std::vector<uint32_t>{uint32_t(kIdr.size() + 4)}));
-    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1}));
-    const Bytes index = readAll(kix);
-    EXPECT_EQ(be32(&index[28]), uint32_t(8 + kSps.size() + kPps.size()));
-    EXPECT_EQ(Bytes(index.begin() + 32, index.begin() + 32 + long(8 + kSps.size() + kPps.size())),
-              annexB({kSps, kPps}));
+    expectSamples(Mp4File(mp4), {uint32_t(kIdr.size() + 4)}, {1});
+    expectIndexParameterSets(annexB({kSps, kPps}));
 }
 
 TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
@@ -474,9 +490,7 @@ TEST_F(PackageTest, ParameterSetsBeyondTheIndexBlockStayInTheMp4Only)
     ASSERT_GE(record.size(), 8u);
     EXPECT_EQ(record[5], 0xE1);
     EXPECT_EQ(be16(&record[6]), 1000);
-    const Bytes index = readAll(kix);
-    EXPECT_EQ(be32(&index[28]), uint32_t(4 + kPps.size()));
-    EXPECT_EQ(Bytes(index.begin() + 32, index.begin() + 32 + 8), annexB({kPps}));
+    expectIndexParameterSets(annexB({kPps}));
 }
 
 TEST_F(PackageTest, PpsOfAnotherLengthOpensASecondDescription)
@@ -489,10 +503,8 @@ TEST_F(PackageTest, PpsOfAnotherLengthOpensASecondDescription)
     const Mp4File file(mp4);
     const Box stsd = file.find("moov/trak:0/mdia/minf/stbl/stsd");
     EXPECT_EQ(be32(stsd.payload() + 4), 2u);
-    EXPECT_EQ(decoderRecord(file, 1), concat({Bytes{1, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0, 6}, kSps,
-                                              Bytes{1, 0, 5}, ppsC}));
-    EXPECT_EQ(decoderRecord(file, 0), concat({Bytes{1, 0x4D, 0x40, 0x1E, 0xFF, 0xE1, 0, 6}, kSps,
-                                              Bytes{2, 0, 4}, kPps, Bytes{0, 4}, ppsB}));
+    EXPECT_EQ(decoderRecord(file, 1), avcRecord(kSps, {ppsC}));
+    EXPECT_EQ(decoderRecord(file, 0), avcRecord(kSps, {kPps, ppsB}));
 }
 
 struct StreamCase {
@@ -525,6 +537,41 @@ TEST_P(PackagedStreams, StoreEveryAccessUnitAndAudioFrame)
     EXPECT_EQ(file.pairs(0, "stts"), (std::vector<std::pair<uint32_t, uint32_t>>{{250, 3600}}));
     EXPECT_EQ(file.list(0, "stco").size(), 250u);
     EXPECT_EQ(readAll(kix).size(), 1024u + 20 * 1000);
+}
+
+// Damaged access units (as a faulty camera could send): each call stores or refuses the
+// frame, hands the caller's buffer back unchanged, and the package still closes to an MP4.
+TEST_P(PackagedStreams, SurviveDamagedFrames)
+{
+    const StreamCase &c = GetParam();
+    std::vector<Bytes> units = accessUnits(c.input.codec, c.input.video);
+    units.resize(60);
+    RB_VideoParams params = {};
+    params.width = 160;
+    params.height = 120;
+    params.frameRate = 25;
+    const int codecs = c.input.codec == VideoCodec::H265 ? RB_VIDEO_H265 : RB_VIDEO_H264;
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 20; ++round) {
+        RB_Package *package = RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(), codecs);
+        ASSERT_NE(package, nullptr);
+        for (Bytes unit : units) {
+            for (int i = 0; i < 4; ++i)
+                unit[next() % unit.size()] ^= uint8_t(1u << (next() % 8));
+            unit.resize(1 + next() % unit.size());
+            const Bytes sent = unit;
+            RB_PackFrame f = {RB_STREAM_VIDEO, unit.data(), int(unit.size()), 0, 0};
+            const int result = RB_PackageOneFrame(package, &f);
+            ASSERT_TRUE(result == 0 || result == 1);
+            ASSERT_EQ(unit, sent);
+        }
+        RB_ClosePackage(package);
+        ASSERT_TRUE(Mp4File(mp4).find("moov/mvhd").found());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -119,22 +119,24 @@ TEST(Mp4Writer, RefusesSamplesBeyondTheMediaDataLimit)
     s.codecs = RB_AUDIO_ALAW;
     std::unique_ptr<Mp4Writer> writer = Mp4Writer::create(s);
     ASSERT_TRUE(writer);
-    // Room for the 8-byte header and two frames of 320 bytes.
-    writer->setMediaDataLimit(8 + 640);
+    // Room for the 8-byte header, two frames of 320 bytes and a little more.
+    writer->setMediaDataLimit(8 + 640 + 10);
     Bytes frame(320, 0x55);
     RB_PackFrame f = {RB_STREAM_AUDIO, frame.data(), 320, 0, 0};
     EXPECT_EQ(writer->append(f), 1);
     EXPECT_EQ(writer->append(f), 1);
     EXPECT_EQ(writer->append(f), 0);
     f.size = 0;
-    EXPECT_EQ(writer->append(f), 1); // an empty frame still fits
+    // An empty frame would fit the size, but its file offset (684) is past the limit.
+    EXPECT_EQ(writer->append(f), 0);
     writer->close();
 
     const test::Mp4File file(mp4);
     EXPECT_EQ(test::be32(&file.bytes()[36]), 8u + 640u);
     uint32_t fixed = 0, count = 0;
     file.sampleSizes(0, &fixed, &count);
-    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(file.list(0, "stco"), (std::vector<uint32_t>{44, 364}));
 }
 
 } // namespace
