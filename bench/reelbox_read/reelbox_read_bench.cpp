@@ -1,16 +1,20 @@
 // Reads every video frame of two packaged files three ways and prints medians and ratios:
 //   Reelbox    RB_UnpkgOneFrame (MP4 tables) and RB_ReadFile (frame index)
 //   libav      av_read_frame through the h264_mp4toannexb bit-stream filter
-//   raw        pread of each sample's bytes at offsets known beforehand
-// The files are the writer benchmark's: 720p at 2 Mbit/s (6000 frames) and CIF at
-// 256 kbit/s (30000 frames), 25 fps, a key frame every 25 frames, made here by the packager.
-//   reelbox_read_bench [RUNS]       (default 15 rounds, readers in turn; the page cache is warm)
+//   raw        pread of each sample's bytes at offsets known beforehand (from the index)
+// The streams are the writer benchmark's (made by ffmpeg in the same data folder, reused
+// when present): 720p at 2 Mbit/s (6000 frames) and CIF at 256 kbit/s (30000 frames),
+// packaged here by Reelbox with a frame index.
+//   reelbox_read_bench [--data DIR] [--rounds N]   (defaults ./reelbox_bench_data, 15 rounds;
+//                                                   readers in turn, warm page cache)
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 }
 #include "reelbox.h"
+
+#include "access_units.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,66 +24,56 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Workload
+namespace fs = std::filesystem;
+
+struct StreamSpec
 {
     const char *name;
+    const char *file;
     int width;
     int height;
-    int bitrate; // bits per second
     int frames;
+    const char *bitrate;
 };
 
-// Parameter sets and slice headers come from a real stream (the test vector), so that
-// libavformat's parser reads plausible headers; the slice data behind them is filler.
-struct StreamParts
-{
-    std::vector<unsigned char> sps, pps, idrHead, pHead;
+// The writer benchmark's streams, made by the same command.
+const StreamSpec kStreams[] = {
+    {"720p 2 Mbit/s", "bench_720p.h264", 1280, 720, 6000, "2M"},
+    {"CIF 256 kbit/s", "bench_cif.h264", 352, 288, 30000, "256k"},
 };
 
-StreamParts loadStreamParts()
+bool makeStream(const StreamSpec &s, const fs::path &path)
 {
-    StreamParts parts;
-    std::FILE *f = std::fopen(REELBOX_BENCH_STREAM, "rb");
-    std::vector<unsigned char> es;
+    char command[1024];
+    std::snprintf(command, sizeof command,
+                  "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=%dx%d:rate=25 "
+                  "-frames:v %d -pix_fmt yuv420p -c:v libx264 -preset ultrafast -b:v %s "
+                  "-maxrate %s -bufsize %s -x264-params keyint=50:min-keyint=50:scenecut=0:bframes=0 "
+                  "-f h264 '%s'",
+                  s.width, s.height, s.frames, s.bitrate, s.bitrate, s.bitrate, path.string().c_str());
+    std::printf("making %s ...\n", path.string().c_str());
+    std::fflush(stdout);
+    return std::system(command) == 0;
+}
+
+std::vector<unsigned char> readWhole(const fs::path &path)
+{
+    std::vector<unsigned char> bytes;
+    std::FILE *f = std::fopen(path.string().c_str(), "rb");
     unsigned char buf[65536];
     size_t n = 0;
     while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        es.insert(es.end(), buf, buf + n);
+        bytes.insert(bytes.end(), buf, buf + n);
     if (f)
         std::fclose(f);
-    std::vector<size_t> starts; // NAL header positions
-    for (size_t i = 0; i + 3 < es.size(); ++i) {
-        if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1)
-            starts.push_back(i + 3);
-    }
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : es.size();
-        std::vector<unsigned char> nal(es.begin() + long(starts[k]), es.begin() + long(end));
-        while (!nal.empty() && nal.back() == 0)
-            nal.pop_back();
-        const int type = nal.empty() ? 0 : nal[0] & 0x1F;
-        const size_t head = std::min<size_t>(nal.size(), 24);
-        if (type == 7 && parts.sps.empty())
-            parts.sps = nal;
-        else if (type == 8 && parts.pps.empty())
-            parts.pps = nal;
-        else if (type == 5 && parts.idrHead.empty())
-            parts.idrHead.assign(nal.begin(), nal.begin() + long(head));
-        else if (type == 1 && parts.pHead.empty())
-            parts.pHead.assign(nal.begin(), nal.begin() + long(head));
-    }
-    if (parts.sps.empty() || parts.pps.empty() || parts.idrHead.empty() || parts.pHead.empty()) {
-        std::fprintf(stderr, "cannot take parameter sets and slices from %s\n", REELBOX_BENCH_STREAM);
-        std::exit(1);
-    }
-    return parts;
+    return bytes;
 }
 
 struct Sample
@@ -88,48 +82,45 @@ struct Sample
     size_t size;
 };
 
-// Writes the package; returns where each video sample's NAL data lies (behind its length).
-std::vector<Sample> makePackage(const Workload &w, const StreamParts &parts, const std::string &mp4,
-                                const std::string &kix)
+// Packages the stream's access units with a frame index, as a recorder would.
+bool package(const StreamSpec &spec, const std::vector<unsigned char> &stream, const std::string &mp4,
+             const std::string &kix)
 {
-    RB_VideoParams params = {w.width, w.height, 25.0f, int(parts.sps.size()), int(parts.pps.size()),
-                             parts.sps.data(), parts.pps.data()};
+    RB_VideoParams params = {spec.width, spec.height, 25.0f, 0, 0, nullptr, nullptr};
     RB_Package *p = RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(), RB_VIDEO_H264);
-    if (!p) {
-        std::perror("RB_OpenPackage");
-        std::exit(1);
-    }
-    std::mt19937 rng(42);
-    const int average = w.bitrate / 8 / 25;
-    std::vector<Sample> samples;
-    off_t offset = 44;
+    if (!p)
+        return false;
     std::vector<unsigned char> frame;
-    for (int k = 0; k < w.frames; ++k) {
-        const bool key = k % 25 == 0;
-        // Key frames take about six times the average, the others share the rest.
-        const size_t size = size_t(key ? average * 6 : average * 19 / 24) + rng() % 64;
-        frame.assign({0, 0, 0, 1});
-        if (key) {
-            frame.insert(frame.end(), parts.sps.begin(), parts.sps.end());
-            frame.insert(frame.end(), {0, 0, 0, 1});
-            frame.insert(frame.end(), parts.pps.begin(), parts.pps.end());
-            frame.insert(frame.end(), {0, 0, 0, 1});
-        }
-        const size_t nalStart = frame.size();
-        const std::vector<unsigned char> &head = key ? parts.idrHead : parts.pHead;
-        frame.insert(frame.end(), head.begin(), head.end());
-        while (frame.size() < nalStart + size)
-            frame.push_back(static_cast<unsigned char>(1 + rng() % 255)); // no start codes inside
-        RB_PackFrame f = {RB_STREAM_VIDEO, frame.data(), int(frame.size()), 0, 1000 + 40 * int64_t(k)};
-        if (RB_PackageOneFrame(p, &f) != 1) {
-            std::fprintf(stderr, "packaging frame %d failed\n", k + 1);
-            std::exit(1);
-        }
-        const size_t nalSize = frame.size() - nalStart;
-        samples.push_back({offset + 4, nalSize});
-        offset += off_t(nalSize + 4);
+    int64_t timestamp = 1000;
+    for (const REELBOX::ByteSpan &u :
+         REELBOX::splitAccessUnits(REELBOX::VideoCodec::H264, stream.data(), stream.size())) {
+        frame.assign(stream.begin() + long(u.begin), stream.begin() + long(u.end));
+        if (frame.size() > 3 && frame[2] == 1)
+            frame.insert(frame.begin(), 0);
+        RB_PackFrame f = {RB_STREAM_VIDEO, frame.data(), int(frame.size()), 0, timestamp};
+        RB_PackageOneFrame(p, &f);
+        timestamp += 40;
     }
     RB_ClosePackage(p);
+    return true;
+}
+
+// Where each video sample's NAL data lies, from the index records (offset of the length
+// prefix, size with it), read before any timing.
+std::vector<Sample> samplesFromIndex(const std::string &kix)
+{
+    const std::vector<unsigned char> index = readWhole(kix);
+    std::vector<Sample> samples;
+    for (size_t at = 1024; at + 40 <= index.size(); at += 40) {
+        if (index[at] != 'V')
+            continue;
+        uint64_t size = 0, offset = 0;
+        for (int i = 7; i >= 0; --i) {
+            size = size << 8 | index[at + 16 + size_t(i)];
+            offset = offset << 8 | index[at + 32 + size_t(i)];
+        }
+        samples.push_back({off_t(offset + 4), size_t(size - 4)});
+    }
     return samples;
 }
 
@@ -244,20 +235,32 @@ std::vector<double> medianMs(int runs, const std::vector<std::function<size_t()>
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    fs::path data = "reelbox_bench_data";
+    int runs = 15;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--data") == 0)
+            data = argv[i + 1];
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    fs::create_directories(data);
     av_log_set_level(AV_LOG_QUIET);
-    const StreamParts parts = loadStreamParts();
-    const Workload workloads[] = {{"720p 2 Mbit/s", 1280, 720, 2000000, 6000},
-                                  {"CIF 256 kbit/s", 352, 288, 256000, 30000}};
-    char dirTemplate[] = "/tmp/reelbox_read_bench_XXXXXX";
-    const std::string dir = ::mkdtemp(dirTemplate) ? dirTemplate : "/tmp";
-    std::printf("median of %d runs, every video frame, warm page cache\n", runs);
+    std::printf("median of %d rounds (readers in turn), every video frame, warm page cache\n", runs);
     std::printf("%-16s %8s %10s %10s %10s %10s  %s\n", "file", "frames", "raw ms", "unpkg ms",
                 "kix ms", "libav ms", "ratios");
-    for (const Workload &w : workloads) {
-        const std::string mp4 = dir + "/bench.mp4";
-        const std::string kix = dir + "/bench.kix";
-        const std::vector<Sample> samples = makePackage(w, parts, mp4, kix);
+    for (const StreamSpec &spec : kStreams) {
+        const fs::path streamPath = data / spec.file;
+        if (!fs::exists(streamPath) && !makeStream(spec, streamPath)) {
+            std::fprintf(stderr, "cannot make %s\n", streamPath.string().c_str());
+            return 1;
+        }
+        const std::string mp4 = (data / "read_bench.mp4").string();
+        const std::string kix = (data / "read_bench.kix").string();
+        if (!package(spec, readWhole(streamPath), mp4, kix)) {
+            std::fprintf(stderr, "cannot package %s\n", streamPath.string().c_str());
+            return 1;
+        }
+        const std::vector<Sample> samples = samplesFromIndex(kix);
         readRaw(mp4, samples); // warm the cache
         std::vector<size_t> bytes;
         const std::vector<double> ms = medianMs(runs,
@@ -265,17 +268,16 @@ int main(int argc, char **argv)
              [&] { return readWithIndex(mp4, kix); }, [&] { return readWithLibav(mp4); }},
             &bytes);
         const double raw = ms[0], unpkg = ms[1], index = ms[2], av = ms[3];
-        std::printf("%-16s %8d %10.2f %10.2f %10.2f %10.2f  libav/raw %.2f  libav/unpkg %.2f  "
+        std::printf("%-16s %8zu %10.2f %10.2f %10.2f %10.2f  libav/raw %.2f  libav/unpkg %.2f  "
                     "unpkg/raw %.2f  kix/raw %.2f  libav/kix %.2f\n",
-                    w.name, w.frames, raw, unpkg, index, av, av / raw, av / unpkg, unpkg / raw,
-                    index / raw, av / index);
+                    spec.name, samples.size(), raw, unpkg, index, av, av / raw, av / unpkg,
+                    unpkg / raw, index / raw, av / index);
         // The readers deliver the same frames; the Annex-B outputs differ only in start-code
-        // lengths, the raw read has no start codes.
+        // lengths, the raw read has no start codes and no parameter sets.
         std::printf("  bytes: raw %zu, unpkg %zu, kix %zu, libav %zu\n", bytes[0], bytes[1],
                     bytes[2], bytes[3]);
         std::remove(mp4.c_str());
         std::remove(kix.c_str());
     }
-    ::rmdir(dir.c_str());
     return 0;
 }
