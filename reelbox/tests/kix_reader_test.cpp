@@ -169,7 +169,7 @@ void expectVideoFrame(RB_IndexReader *r, int k, const Bytes &prefix)
     append(expected, annexB({videoNal(k)}));
     EXPECT_EQ(Bytes(f.data, f.data + f.size), expected) << "video " << k;
     EXPECT_EQ(f.keyFrame, key ? 1 : 0);
-    EXPECT_EQ(f.timestamp, videoTime(k));
+    EXPECT_EQ(int64_t(f.timestamp), videoTime(k));
 }
 
 void expectAudioFrame(RB_IndexReader *r, int k)
@@ -177,7 +177,7 @@ void expectAudioFrame(RB_IndexReader *r, int k)
     RB_FrameRequest f = {RB_STREAM_AUDIO, k, nullptr, 0, 0, 0};
     ASSERT_EQ(RB_ReadFile(r, &f), 1) << "audio " << k;
     EXPECT_EQ(Bytes(f.data, f.data + f.size), audioFrame(k)) << "audio " << k;
-    EXPECT_EQ(f.timestamp, audioTime(k));
+    EXPECT_EQ(int64_t(f.timestamp), audioTime(k));
     EXPECT_EQ(f.keyFrame, 0);
 }
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The interface records are packed to 4 bytes (their 32-bit layout); on 64-bit systems an
+// int64 field such as RB_FrameRequest::timestamp is then not 8-aligned, so the tests
+// compare copies of it (int64_t(r.timestamp)), never references to it.
 namespace rbtest {
 
 using Bytes = std::vector<uint8_t>;

@@ -178,13 +178,13 @@ TEST_P(RoundTripTest, UnpackerReadsBackWhatWasPackaged)
         RB_FrameRequest r = {RB_STREAM_VIDEO, k + 1, nullptr, 0, 0, 0};
         ASSERT_EQ(RB_UnpkgOneFrame(u, &r), 1);
         expectFrame(r, k);
-        EXPECT_EQ(r.timestamp, 40 * k); // from the time table: the first frame plays at 0
+        EXPECT_EQ(int64_t(r.timestamp), 40 * k); // from the time table: the first frame plays at 0
         if (!GetParam().withAudio)
             continue;
         RB_FrameRequest a = {RB_STREAM_AUDIO, k + 1, nullptr, 0, 0, 0};
         ASSERT_EQ(RB_UnpkgOneFrame(u, &a), 1);
         EXPECT_EQ(Bytes(a.data, a.data + a.size), audioFrame(k));
-        EXPECT_EQ(a.timestamp, 40 * k);
+        EXPECT_EQ(int64_t(a.timestamp), 40 * k);
         int64_t vt = -1, at = -1;
         EXPECT_EQ(RB_PkgGetAudioSampleId(u, k + 1, &vt, &at), k + 1);
         EXPECT_EQ(vt, 40 * k);
@@ -216,7 +216,7 @@ TEST_P(RoundTripTest, IndexReaderReadsBackWhatWasPackaged)
         RB_FrameRequest f = {RB_STREAM_VIDEO, k + 1, nullptr, 0, 0, 0};
         ASSERT_EQ(RB_ReadFile(r, &f), 1) << k + 1;
         expectFrame(f, k, true);
-        EXPECT_EQ(f.timestamp, kStart + 40 * k); // the caller's time, kept in the index
+        EXPECT_EQ(int64_t(f.timestamp), kStart + 40 * k); // the caller's time, kept in the index
         if (!GetParam().withAudio)
             continue;
         RB_FrameRequest a = {RB_STREAM_AUDIO, k + 1, nullptr, 0, 0, 0};

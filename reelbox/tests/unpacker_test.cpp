@@ -49,7 +49,7 @@ void expectCleared(const RB_FrameRequest &r)
 {
     EXPECT_EQ(r.data, nullptr);
     EXPECT_EQ(r.size, 0);
-    EXPECT_EQ(r.timestamp, 0);
+    EXPECT_EQ(int64_t(r.timestamp), 0);
     EXPECT_EQ(r.keyFrame, 0);
 }
 
@@ -122,8 +122,8 @@ TEST_P(FfmpegFileTest, OpensWithCountsAndReadsEveryFrameAsAnnexB)
         ASSERT_GE(r.size, 5);
         EXPECT_EQ(Bytes(r.data, r.data + 4), (Bytes{0, 0, 0, 1}));
         // 25 fps on the file's own clock; frames are in decoding order.
-        EXPECT_EQ(r.timestamp, (n - 1) * 40);
-        EXPECT_GT(r.timestamp, previous);
+        EXPECT_EQ(int64_t(r.timestamp), (n - 1) * 40);
+        EXPECT_GT(int64_t(r.timestamp), previous);
         previous = r.timestamp;
         const bool key = n == 1 || n == 26;
         EXPECT_EQ(r.keyFrame, key ? 1 : 0) << "frame " << n;
@@ -165,7 +165,7 @@ TEST(UnpackerFfmpegMov, AudioOfAlawMovAndTheLookUpFromVideo)
     RB_FrameRequest r = request(RB_STREAM_AUDIO, 8001);
     ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1);
     EXPECT_EQ(r.size, 1);
-    EXPECT_EQ(r.timestamp, 1000);
+    EXPECT_EQ(int64_t(r.timestamp), 1000);
     EXPECT_EQ(r.keyFrame, 0);
 
     int64_t videoTime = -1;
@@ -207,7 +207,7 @@ TEST(Unpacker, KeyFrameGetsTheParameterSetsOthersDoNot)
         ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1);
         EXPECT_EQ(frameBytes(r), expected[n - 1]) << "frame " << n;
         EXPECT_EQ(r.keyFrame, n == 1 || n == 4 ? 1 : 0);
-        EXPECT_EQ(r.timestamp, (n - 1) * 40);
+        EXPECT_EQ(int64_t(r.timestamp), (n - 1) * 40);
     }
 }
 
@@ -278,7 +278,7 @@ TEST(Unpacker, AudioOnlyFileOpensAndVideoReadsReturnZero)
     r = request(RB_STREAM_AUDIO, 30);
     ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1);
     EXPECT_EQ(frameBytes(r), Bytes(320, 29));
-    EXPECT_EQ(r.timestamp, 29 * 40);
+    EXPECT_EQ(int64_t(r.timestamp), 29 * 40);
     r = request(RB_STREAM_AUDIO, 31);
     EXPECT_EQ(RB_UnpkgOneFrame(u.get(), &r), RB_ERR_FRAME_RANGE);
 }
