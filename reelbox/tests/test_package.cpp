@@ -493,6 +493,21 @@ TEST_F(PackageTest, ParameterSetsBeyondTheIndexBlockStayInTheMp4Only)
     expectIndexParameterSets(annexB({kPps}));
 }
 
+TEST_F(PackageTest, ParameterSetsGivenAtOpenBeyondTheIndexBlockLeaveItEmpty)
+{
+    Bytes bigSps = kSps;
+    bigSps.resize(985, 0x5A); // 985 + 4 + 8 > 992
+    PackageOptions o;
+    o.sps = &bigSps;
+    o.pps = &kPps;
+    RB_ClosePackage(open(o));
+    EXPECT_EQ(decoderRecord(Mp4File(mp4)), avcRecord(bigSps, {kPps}));
+    const Bytes index = readAll(kix);
+    ASSERT_EQ(index.size(), 1024u);
+    EXPECT_EQ(be32(&index[28]), 0u);
+    EXPECT_EQ(Bytes(index.begin() + 32, index.end()), Bytes(992, 0));
+}
+
 TEST_F(PackageTest, PpsOfAnotherLengthOpensASecondDescription)
 {
     const Bytes ppsB = {0x68, 0xCE, 0x3C, 0x81};
