@@ -429,21 +429,23 @@ TEST(Unpacker, SamplesPlacedOutsideTheFileAreNotRead)
     }
 }
 
-TEST(Unpacker, TruncatedFileFailsToOpenOrReadsShortFramesAsFailures)
+TEST(Unpacker, TruncatedFileEitherFailsToOpenOrReadsWhatItHolds)
 {
     const Bytes full = readBytes(dataPath("ffmpeg_h264.mp4"));
-    // Cut inside the movie box: the box tree no longer parses as a whole, or its samples
-    // are missing; either way nothing beyond the cut is returned.
+    // ffmpeg writes the movie box after the samples: a cut inside the samples loses it, a
+    // cut in its last box (metadata) leaves the tables whole and every frame readable.
+    int opened = 0;
     for (size_t cut : {size_t(0), size_t(7), size_t(40), full.size() / 2, full.size() - 9}) {
         RB_MediaInfo info;
         UnpackerPtr u = openBytes(Bytes(full.begin(), full.begin() + std::ptrdiff_t(cut)), &info);
         if (!u)
             continue;
+        ++opened;
+        EXPECT_EQ(info.videoFrames, 50) << "cut at " << cut;
         for (int n = 1; n <= info.videoFrames; ++n) {
             RB_FrameRequest r = request(RB_STREAM_VIDEO, n);
-            const int result = RB_UnpkgOneFrame(u.get(), &r);
-            if (result != 1)
-                expectCleared(r);
+            EXPECT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "cut at " << cut << ", frame " << n;
         }
     }
+    EXPECT_EQ(opened, 1);
 }
