@@ -4,6 +4,7 @@
 // library's public interface, as a recorder would feed it.
 #include "access_units.h"
 #include "picture_size.h"
+#include "reader_commands.h"
 #include "reelbox.h"
 
 #include <cstdio>
@@ -19,7 +20,9 @@ using REELBOX::VideoCodec;
 
 const char kUsage[] =
     "usage: reelbox pack IN.h264|IN.h265 [--audio alaw|ulaw|amr FILE] [--fps N] OUT.mp4 "
-    "[--index OUT.kix]\n";
+    "[--index OUT.kix]\n"
+    "       reelbox info FILE.mp4 [--index FILE.kix]\n"
+    "       reelbox cat FILE.mp4 [--index FILE.kix] > OUT.h264\n";
 
 struct PackOptions {
     std::string input;
@@ -220,6 +223,10 @@ int main(int argc, char **argv)
         if (parsePackArguments(argc, argv, options))
             return pack(options);
     }
+    if (argc >= 2 && std::strcmp(argv[1], "info") == 0)
+        return runInfoCommand(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "cat") == 0)
+        return runCatCommand(argc - 1, argv + 1);
     std::fputs(kUsage, stderr);
     return 2;
 }

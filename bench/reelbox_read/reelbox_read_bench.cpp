@@ -1,0 +1,283 @@
+// Reads every video frame of two packaged files three ways and prints medians and ratios:
+//   Reelbox    RB_UnpkgOneFrame (MP4 tables) and RB_ReadFile (frame index)
+//   libav      av_read_frame through the h264_mp4toannexb bit-stream filter
+//   raw        pread of each sample's bytes at offsets known beforehand (from the index)
+// The streams are the writer benchmark's (made by ffmpeg in the same data folder, reused
+// when present): 720p at 2 Mbit/s (6000 frames) and CIF at 256 kbit/s (30000 frames),
+// packaged here by Reelbox with a frame index.
+//   reelbox_read_bench [--data DIR] [--rounds N]   (defaults ./reelbox_bench_data, 15 rounds;
+//                                                   readers in turn, warm page cache)
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavformat/avformat.h>
+}
+#include "reelbox.h"
+
+#include "access_units.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StreamSpec
+{
+    const char *name;
+    const char *file;
+    int width;
+    int height;
+    int frames;
+    const char *bitrate;
+};
+
+// The writer benchmark's streams, made by the same command.
+const StreamSpec kStreams[] = {
+    {"720p 2 Mbit/s", "bench_720p.h264", 1280, 720, 6000, "2M"},
+    {"CIF 256 kbit/s", "bench_cif.h264", 352, 288, 30000, "256k"},
+};
+
+bool makeStream(const StreamSpec &s, const fs::path &path)
+{
+    char command[1024];
+    std::snprintf(command, sizeof command,
+                  "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=%dx%d:rate=25 "
+                  "-frames:v %d -pix_fmt yuv420p -c:v libx264 -preset ultrafast -b:v %s "
+                  "-maxrate %s -bufsize %s -x264-params keyint=50:min-keyint=50:scenecut=0:bframes=0 "
+                  "-f h264 '%s'",
+                  s.width, s.height, s.frames, s.bitrate, s.bitrate, s.bitrate, path.string().c_str());
+    std::printf("making %s ...\n", path.string().c_str());
+    std::fflush(stdout);
+    return std::system(command) == 0;
+}
+
+std::vector<unsigned char> readWhole(const fs::path &path)
+{
+    std::vector<unsigned char> bytes;
+    std::FILE *f = std::fopen(path.string().c_str(), "rb");
+    unsigned char buf[65536];
+    size_t n = 0;
+    while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    if (f)
+        std::fclose(f);
+    return bytes;
+}
+
+struct Sample
+{
+    off_t offset;
+    size_t size;
+};
+
+// Packages the stream's access units with a frame index, as a recorder would.
+bool package(const StreamSpec &spec, const std::vector<unsigned char> &stream, const std::string &mp4,
+             const std::string &kix)
+{
+    RB_VideoParams params = {spec.width, spec.height, 25.0f, 0, 0, nullptr, nullptr};
+    RB_Package *p = RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(), RB_VIDEO_H264);
+    if (!p)
+        return false;
+    std::vector<unsigned char> frame;
+    int64_t timestamp = 1000;
+    for (const REELBOX::ByteSpan &u :
+         REELBOX::splitAccessUnits(REELBOX::VideoCodec::H264, stream.data(), stream.size())) {
+        frame.assign(stream.begin() + long(u.begin), stream.begin() + long(u.end));
+        if (frame.size() > 3 && frame[2] == 1)
+            frame.insert(frame.begin(), 0);
+        RB_PackFrame f = {RB_STREAM_VIDEO, frame.data(), int(frame.size()), 0, timestamp};
+        RB_PackageOneFrame(p, &f);
+        timestamp += 40;
+    }
+    RB_ClosePackage(p);
+    return true;
+}
+
+// Where each video sample's NAL data lies, from the index records (offset of the length
+// prefix, size with it), read before any timing.
+std::vector<Sample> samplesFromIndex(const std::string &kix)
+{
+    const std::vector<unsigned char> index = readWhole(kix);
+    std::vector<Sample> samples;
+    for (size_t at = 1024; at + 40 <= index.size(); at += 40) {
+        if (index[at] != 'V')
+            continue;
+        uint64_t size = 0, offset = 0;
+        for (int i = 7; i >= 0; --i) {
+            size = size << 8 | index[at + 16 + size_t(i)];
+            offset = offset << 8 | index[at + 32 + size_t(i)];
+        }
+        samples.push_back({off_t(offset + 4), size_t(size - 4)});
+    }
+    return samples;
+}
+
+volatile unsigned g_sink;
+
+void consume(const unsigned char *data, size_t size)
+{
+    g_sink += data[0] + data[size / 2] + data[size - 1];
+}
+
+size_t readWithUnpacker(const std::string &mp4)
+{
+    RB_MediaInfo info;
+    RB_Unpacker *u = RB_OpenUnpkg(mp4.c_str(), &info, 0);
+    size_t bytes = 0;
+    for (int n = 1; u && n <= info.videoFrames; ++n) {
+        RB_FrameRequest r = {RB_STREAM_VIDEO, n, nullptr, 0, 0, 0};
+        if (RB_UnpkgOneFrame(u, &r) == 1) {
+            consume(r.data, size_t(r.size));
+            bytes += size_t(r.size);
+        }
+    }
+    RB_CloseUnpkg(u);
+    return bytes;
+}
+
+size_t readWithIndex(const std::string &mp4, const std::string &kix)
+{
+    RB_IndexInfo info;
+    RB_IndexReader *r = RB_OpenFile(mp4.c_str(), nullptr, kix.c_str(), &info);
+    size_t bytes = 0;
+    for (int n = 1; r && n <= info.videoFrames; ++n) {
+        RB_FrameRequest f = {RB_STREAM_VIDEO, n, nullptr, 0, 0, 0};
+        if (RB_ReadFile(r, &f) == 1) {
+            consume(f.data, size_t(f.size));
+            bytes += size_t(f.size);
+        }
+    }
+    RB_CloseFile(r);
+    return bytes;
+}
+
+size_t readWithLibav(const std::string &mp4)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, mp4.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    const AVBitStreamFilter *filter = av_bsf_get_by_name("h264_mp4toannexb");
+    AVBSFContext *bsf = nullptr;
+    av_bsf_alloc(filter, &bsf);
+    avcodec_parameters_copy(bsf->par_in, format->streams[0]->codecpar);
+    bsf->time_base_in = format->streams[0]->time_base;
+    av_bsf_init(bsf);
+    AVPacket *packet = av_packet_alloc();
+    size_t bytes = 0;
+    while (av_read_frame(format, packet) >= 0) {
+        if (av_bsf_send_packet(bsf, packet) < 0)
+            break;
+        while (av_bsf_receive_packet(bsf, packet) == 0) {
+            consume(packet->data, size_t(packet->size));
+            bytes += size_t(packet->size);
+            av_packet_unref(packet);
+        }
+    }
+    av_packet_free(&packet);
+    av_bsf_free(&bsf);
+    avformat_close_input(&format);
+    return bytes;
+}
+
+size_t readRaw(const std::string &mp4, const std::vector<Sample> &samples)
+{
+    const int fd = ::open(mp4.c_str(), O_RDONLY);
+    std::vector<unsigned char> buffer;
+    size_t bytes = 0;
+    for (const Sample &s : samples) {
+        if (buffer.size() < s.size)
+            buffer.resize(s.size);
+        if (::pread(fd, buffer.data(), s.size, s.offset) == ssize_t(s.size)) {
+            consume(buffer.data(), s.size);
+            bytes += s.size;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Runs the readers in turn, `runs` rounds, so that a busy machine slows them alike; returns
+// each reader's median time in ms and the bytes it delivered.
+std::vector<double> medianMs(int runs, const std::vector<std::function<size_t()>> &readers,
+                             std::vector<size_t> *bytes)
+{
+    std::vector<std::vector<double>> times(readers.size());
+    bytes->assign(readers.size(), 0);
+    for (int i = 0; i < runs; ++i) {
+        for (size_t r = 0; r < readers.size(); ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            (*bytes)[r] = readers[r]();
+            times[r].push_back(std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double> &t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    fs::path data = "reelbox_bench_data";
+    int runs = 15;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--data") == 0)
+            data = argv[i + 1];
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    fs::create_directories(data);
+    av_log_set_level(AV_LOG_QUIET);
+    std::printf("median of %d rounds (readers in turn), every video frame, warm page cache\n", runs);
+    std::printf("%-16s %8s %10s %10s %10s %10s  %s\n", "file", "frames", "raw ms", "unpkg ms",
+                "kix ms", "libav ms", "ratios");
+    for (const StreamSpec &spec : kStreams) {
+        const fs::path streamPath = data / spec.file;
+        if (!fs::exists(streamPath) && !makeStream(spec, streamPath)) {
+            std::fprintf(stderr, "cannot make %s\n", streamPath.string().c_str());
+            return 1;
+        }
+        const std::string mp4 = (data / "read_bench.mp4").string();
+        const std::string kix = (data / "read_bench.kix").string();
+        if (!package(spec, readWhole(streamPath), mp4, kix)) {
+            std::fprintf(stderr, "cannot package %s\n", streamPath.string().c_str());
+            return 1;
+        }
+        const std::vector<Sample> samples = samplesFromIndex(kix);
+        readRaw(mp4, samples); // warm the cache
+        std::vector<size_t> bytes;
+        const std::vector<double> ms = medianMs(runs,
+            {[&] { return readRaw(mp4, samples); }, [&] { return readWithUnpacker(mp4); },
+             [&] { return readWithIndex(mp4, kix); }, [&] { return readWithLibav(mp4); }},
+            &bytes);
+        const double raw = ms[0], unpkg = ms[1], index = ms[2], av = ms[3];
+        std::printf("%-16s %8zu %10.2f %10.2f %10.2f %10.2f  libav/raw %.2f  libav/unpkg %.2f  "
+                    "unpkg/raw %.2f  kix/raw %.2f  libav/kix %.2f\n",
+                    spec.name, samples.size(), raw, unpkg, index, av, av / raw, av / unpkg,
+                    unpkg / raw, index / raw, av / index);
+        // The readers deliver the same frames; the Annex-B outputs differ only in start-code
+        // lengths, the raw read has no start codes and no parameter sets.
+        std::printf("  bytes: raw %zu, unpkg %zu, kix %zu, libav %zu\n", bytes[0], bytes[1],
+                    bytes[2], bytes[3]);
+        std::remove(mp4.c_str());
+        std::remove(kix.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,18 @@
+// What a reader hands back for one frame; the C interface copies it into the caller's request.
+#pragma once
+
+#include <cstdint>
+
+namespace REELBOX {
+
+enum StreamType { kVideoStream = 1, kAudioStream = 2 };
+
+struct FrameOutput
+{
+    const uint8_t *data = nullptr;
+    int size = 0;
+    int64_t timestamp = 0;
+    int keyFrame = 0;
+};
+
+} // namespace REELBOX

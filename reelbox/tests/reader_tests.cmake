@@ -1,0 +1,31 @@
+# Tests of the reading side; included by tests/CMakeLists.txt.
+add_library(reelbox_reader_test_support STATIC reader_test_support.cpp reader_test_support.h)
+target_link_libraries(reelbox_reader_test_support PUBLIC ${REELBOX_GTEST})
+target_compile_definitions(reelbox_reader_test_support PUBLIC
+    REELBOX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+
+function(reelbox_reader_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE reelbox reelbox_reader_test_support)
+    if(WIN32)
+        target_link_options(${name} PRIVATE -static)
+        # The DLL sits in the output folder beside the test program.
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+reelbox_reader_test(reelbox_unpacker_test unpacker_test.cpp)
+reelbox_reader_test(reelbox_roundtrip_test roundtrip_test.cpp)
+target_link_libraries(reelbox_roundtrip_test PRIVATE reelbox_tool_units)
+reelbox_reader_test(reelbox_kix_reader_test kix_reader_test.cpp)
+
+# Decoding what `reelbox cat` writes needs ffmpeg: native builds only.
+if(NOT CMAKE_CROSSCOMPILING)
+    find_program(REELBOX_FFMPEG ffmpeg)
+    find_program(REELBOX_FFPROBE ffprobe)
+    if(REELBOX_FFMPEG AND REELBOX_FFPROBE)
+        add_test(NAME reelbox_cat_decodes
+            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cat_decodes.sh $<TARGET_FILE:reelbox-cli>
+                    ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+endif()
