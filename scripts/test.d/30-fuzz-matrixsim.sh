@@ -2,7 +2,7 @@
 # state-file round trip) and the SDK's layout parser, for 25 s, starting from the seeds in
 # platform/relaydesk/fuzz/corpus. Needs clang (libFuzzer).
 set -euo pipefail
-build=${FUZZ_BUILD_DIR:-build-fuzz}
+build=${MATRIXSIM_FUZZ_BUILD_DIR:-build-fuzz-matrixsim}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWALLGRID_SANITIZE=address,undefined,fuzzer-no-link -DRELAYDESK_FUZZ=ON -DWALLGRID_WERROR=ON
 cmake --build "$build" -j"$(nproc)" --target fuzz_matrixsim_wire
