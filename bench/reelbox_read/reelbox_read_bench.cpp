@@ -22,6 +22,8 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include "bench_streams.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,49 +34,9 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct StreamSpec
-{
-    const char *name;
-    const char *file;
-    int width;
-    int height;
-    int frames;
-    const char *bitrate;
-};
-
-// The writer benchmark's streams, made by the same command.
-const StreamSpec kStreams[] = {
-    {"720p 2 Mbit/s", "bench_720p.h264", 1280, 720, 6000, "2M"},
-    {"CIF 256 kbit/s", "bench_cif.h264", 352, 288, 30000, "256k"},
-};
-
-bool makeStream(const StreamSpec &s, const fs::path &path)
-{
-    char command[1024];
-    std::snprintf(command, sizeof command,
-                  "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=%dx%d:rate=25 "
-                  "-frames:v %d -pix_fmt yuv420p -c:v libx264 -preset ultrafast -b:v %s "
-                  "-maxrate %s -bufsize %s -x264-params keyint=50:min-keyint=50:scenecut=0:bframes=0 "
-                  "-f h264 '%s'",
-                  s.width, s.height, s.frames, s.bitrate, s.bitrate, s.bitrate, path.string().c_str());
-    std::printf("making %s ...\n", path.string().c_str());
-    std::fflush(stdout);
-    return std::system(command) == 0;
-}
-
-std::vector<unsigned char> readWhole(const fs::path &path)
-{
-    std::vector<unsigned char> bytes;
-    std::FILE *f = std::fopen(path.string().c_str(), "rb");
-    unsigned char buf[65536];
-    size_t n = 0;
-    while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    if (f)
-        std::fclose(f);
-    return bytes;
-}
+using bench::kStreams;
+using bench::makeStream;
+using bench::StreamSpec;
 
 struct Sample
 {
@@ -86,7 +48,7 @@ struct Sample
 bool package(const StreamSpec &spec, const std::vector<unsigned char> &stream, const std::string &mp4,
              const std::string &kix)
 {
-    RB_VideoParams params = {spec.width, spec.height, 25.0f, 0, 0, nullptr, nullptr};
+    RB_VideoParams params = {spec.width, spec.height, float(bench::kStreamFps), 0, 0, nullptr, nullptr};
     RB_Package *p = RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(), RB_VIDEO_H264);
     if (!p)
         return false;
@@ -109,7 +71,7 @@ bool package(const StreamSpec &spec, const std::vector<unsigned char> &stream, c
 // prefix, size with it), read before any timing.
 std::vector<Sample> samplesFromIndex(const std::string &kix)
 {
-    const std::vector<unsigned char> index = readWhole(kix);
+    const std::vector<std::uint8_t> index = bench::readWholeFile(kix);
     std::vector<Sample> samples;
     for (size_t at = 1024; at + 40 <= index.size(); at += 40) {
         if (index[at] != 'V')
@@ -256,7 +218,7 @@ int main(int argc, char **argv)
         }
         const std::string mp4 = (data / "read_bench.mp4").string();
         const std::string kix = (data / "read_bench.kix").string();
-        if (!package(spec, readWhole(streamPath), mp4, kix)) {
+        if (!package(spec, bench::readWholeFile(streamPath), mp4, kix)) {
             std::fprintf(stderr, "cannot package %s\n", streamPath.string().c_str());
             return 1;
         }

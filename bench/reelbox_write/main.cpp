@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "access_units.h"
+#include "bench_streams.h"
 #include "reelbox.h"
 
 #include <algorithm>
@@ -30,52 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using REELBOX::VideoCodec;
-
-struct StreamSpec {
-    const char *name;
-    const char *file;
-    int width;
-    int height;
-    int frames;
-    const char *bitrate;
-};
-
-const StreamSpec kStreams[] = {
-    {"720p 2 Mbit/s", "bench_720p.h264", 1280, 720, 6000, "2M"},
-    {"CIF 256 kbit/s", "bench_cif.h264", 352, 288, 30000, "256k"},
-};
-
-constexpr int kFps = 25;
-
-bool makeStream(const StreamSpec &s, const fs::path &path)
-{
-    char command[1024];
-    std::snprintf(command, sizeof command,
-                  "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=%dx%d:rate=%d "
-                  "-frames:v %d -pix_fmt yuv420p -c:v libx264 -preset ultrafast -b:v %s "
-                  "-maxrate %s -bufsize %s -x264-params keyint=50:min-keyint=50:scenecut=0:bframes=0 "
-                  "-f h264 '%s'",
-                  s.width, s.height, kFps, s.frames, s.bitrate, s.bitrate, s.bitrate,
-                  path.string().c_str());
-    std::printf("making %s ...\n", path.string().c_str());
-    std::fflush(stdout);
-    return std::system(command) == 0;
-}
-
-Bytes readAll(const fs::path &path)
-{
-    Bytes bytes;
-    std::FILE *f = std::fopen(path.string().c_str(), "rb");
-    if (!f)
-        return bytes;
-    std::fseek(f, 0, SEEK_END);
-    bytes.resize(size_t(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
-    const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-    bytes.resize(n);
-    std::fclose(f);
-    return bytes;
-}
+using bench::kStreams;
+using bench::makeStream;
+using bench::StreamSpec;
+constexpr int kFps = bench::kStreamFps;
 
 struct Stream {
     std::vector<Bytes> units; // each opens with 00 00 00 01
@@ -86,7 +45,7 @@ struct Stream {
 
 Stream loadStream(const fs::path &path)
 {
-    const Bytes data = readAll(path);
+    const Bytes data = bench::readWholeFile(path);
     Stream s;
     for (const REELBOX::ByteSpan &span :
          REELBOX::splitAccessUnits(VideoCodec::H264, data.data(), data.size())) {
