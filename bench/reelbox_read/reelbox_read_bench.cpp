@@ -45,10 +45,10 @@ struct Sample
 };
 
 // Packages the stream's access units with a frame index, as a recorder would.
-bool package(const StreamSpec &spec, const std::vector<unsigned char> &stream, const std::string &mp4,
+bool package(const StreamSpec &streamSpec, const std::vector<unsigned char> &stream, const std::string &mp4,
              const std::string &kix)
 {
-    RB_VideoParams params = {spec.width, spec.height, float(bench::kStreamFps), 0, 0, nullptr, nullptr};
+    RB_VideoParams params = {streamSpec.width, streamSpec.height, float(bench::kStreamFps), 0, 0, nullptr, nullptr};
     RB_Package *p = RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(), RB_VIDEO_H264);
     if (!p)
         return false;
@@ -210,15 +210,15 @@ int main(int argc, char **argv)
     std::printf("median of %d rounds (readers in turn), every video frame, warm page cache\n", runs);
     std::printf("%-16s %8s %10s %10s %10s %10s  %s\n", "file", "frames", "raw ms", "unpkg ms",
                 "kix ms", "libav ms", "ratios");
-    for (const StreamSpec &spec : kStreams) {
-        const fs::path streamPath = data / spec.file;
-        if (!fs::exists(streamPath) && !makeStream(spec, streamPath)) {
+    for (const StreamSpec &streamSpec : kStreams) {
+        const fs::path streamPath = data / streamSpec.file;
+        if (!fs::exists(streamPath) && !makeStream(streamSpec, streamPath)) {
             std::fprintf(stderr, "cannot make %s\n", streamPath.string().c_str());
             return 1;
         }
         const std::string mp4 = (data / "read_bench.mp4").string();
         const std::string kix = (data / "read_bench.kix").string();
-        if (!package(spec, bench::readWholeFile(streamPath), mp4, kix)) {
+        if (!package(streamSpec, bench::readWholeFile(streamPath), mp4, kix)) {
             std::fprintf(stderr, "cannot package %s\n", streamPath.string().c_str());
             return 1;
         }
@@ -232,7 +232,7 @@ int main(int argc, char **argv)
         const double raw = ms[0], unpkg = ms[1], index = ms[2], av = ms[3];
         std::printf("%-16s %8zu %10.2f %10.2f %10.2f %10.2f  libav/raw %.2f  libav/unpkg %.2f  "
                     "unpkg/raw %.2f  kix/raw %.2f  libav/kix %.2f\n",
-                    spec.name, samples.size(), raw, unpkg, index, av, av / raw, av / unpkg,
+                    streamSpec.name, samples.size(), raw, unpkg, index, av, av / raw, av / unpkg,
                     unpkg / raw, index / raw, av / index);
         // The readers deliver the same frames; the Annex-B outputs differ only in start-code
         // lengths, the raw read has no start codes and no parameter sets.

@@ -24,7 +24,7 @@ constexpr int kStreamFps = 25;
 extern const StreamSpec kStreams[2];
 
 // Makes the stream at path with ffmpeg; false when ffmpeg failed.
-bool makeStream(const StreamSpec& spec, const std::filesystem::path& path);
+bool makeStream(const StreamSpec& streamSpec, const std::filesystem::path& path);
 
 // The whole file, or nothing when it cannot be read.
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path);

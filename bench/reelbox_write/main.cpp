@@ -95,12 +95,12 @@ struct Timer {
 using Result = Timer::Result;
 const Result kFailed{-1, -1};
 
-Result packReelbox(Stream &s, const StreamSpec &spec, const std::string &out)
+Result packReelbox(Stream &s, const StreamSpec &streamSpec, const std::string &out)
 {
     const Timer timer;
     RB_VideoParams params = {};
-    params.width = spec.width;
-    params.height = spec.height;
+    params.width = streamSpec.width;
+    params.height = streamSpec.height;
     params.frameRate = kFps;
     RB_Package *package = RB_OpenPackage(&params, 1, 0, out.c_str(), nullptr, RB_VIDEO_H264);
     if (!package)
@@ -116,7 +116,7 @@ Result packReelbox(Stream &s, const StreamSpec &spec, const std::string &out)
     return timer.stop();
 }
 
-Result packLavf(Stream &s, const StreamSpec &spec, const std::string &out)
+Result packLavf(Stream &s, const StreamSpec &streamSpec, const std::string &out)
 {
     const Timer timer;
     AVFormatContext *ctx = nullptr;
@@ -126,8 +126,8 @@ Result packLavf(Stream &s, const StreamSpec &spec, const std::string &out)
     st->time_base = AVRational{1, 90000};
     st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     st->codecpar->codec_id = AV_CODEC_ID_H264;
-    st->codecpar->width = spec.width;
-    st->codecpar->height = spec.height;
+    st->codecpar->width = streamSpec.width;
+    st->codecpar->height = streamSpec.height;
     st->codecpar->extradata =
         static_cast<uint8_t *>(av_mallocz(s.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     std::memcpy(st->codecpar->extradata, s.extradata.data(), s.extradata.size());
@@ -205,9 +205,9 @@ int main(int argc, char **argv)
     std::printf("medians of %d rounds; ratios to the raw write, and libavformat to Reelbox\n", rounds);
     std::printf("%-15s %-5s %6s %6s | %8s %8s %8s | %8s %8s %8s\n", "stream", "time", "frames", "MB",
                 "raw ms", "reelbox", "lavf", "rb/raw", "lavf/raw", "lavf/rb");
-    for (const StreamSpec &spec : kStreams) {
-        const fs::path path = data / spec.file;
-        if (!fs::exists(path) && !makeStream(spec, path)) {
+    for (const StreamSpec &streamSpec : kStreams) {
+        const fs::path path = data / streamSpec.file;
+        if (!fs::exists(path) && !makeStream(streamSpec, path)) {
             std::fprintf(stderr, "cannot make %s with ffmpeg\n", path.string().c_str());
             return 1;
         }
@@ -218,10 +218,10 @@ int main(int argc, char **argv)
             for (int k = 0; k < 3; ++k) {
                 const int m = (k + r) % 3;
                 const std::string file = (out / methods[m].file).string();
-                const Result t = methods[m].run(stream, spec, file);
+                const Result t = methods[m].run(stream, streamSpec, file);
                 fs::remove(file);
                 if (t.wall < 0) {
-                    std::fprintf(stderr, "%s failed on %s\n", methods[m].name, spec.name);
+                    std::fprintf(stderr, "%s failed on %s\n", methods[m].name, streamSpec.name);
                     return 1;
                 }
                 if (r > 0) { // the first round warms up
@@ -234,7 +234,7 @@ int main(int argc, char **argv)
                                           {"cpu", cpu}}) {
             const double raw = median(times[0]), rb = median(times[1]), lavf = median(times[2]);
             std::printf("%-15s %-5s %6zu %6.1f | %8.1f %8.1f %8.1f | %7.2fx %7.2fx %7.2fx\n",
-                        spec.name, kind, stream.units.size(), double(stream.bytes) / 1e6, raw, rb,
+                        streamSpec.name, kind, stream.units.size(), double(stream.bytes) / 1e6, raw, rb,
                         lavf, rb / raw, lavf / raw, lavf / rb);
         }
     }

@@ -1,6 +1,6 @@
 #include "package_fixture.h"
 
-#include "mp4_inspect.h"
+#include "mp4_layout.h"
 
 #include <atomic>
 #include <chrono>

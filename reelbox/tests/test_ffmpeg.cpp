@@ -2,7 +2,7 @@
 // size, frame count and duration, decoded without one error, and with samples that equal
 // the input's access units and audio frames.
 #include "access_units.h"
-#include "mp4_inspect.h"
+#include "mp4_layout.h"
 #include "package_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The packager through the exported C interface: file layout, sample tables, timing,
 // parameter-set collection, the frame-index file and refused input.
-#include "mp4_inspect.h"
+#include "mp4_layout.h"
 #include "package_fixture.h"
 
 #include <gtest/gtest.h>

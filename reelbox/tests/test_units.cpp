@@ -1,7 +1,7 @@
 // Internal units: start codes, the access-unit splitter and picture sizes of the tool, and
 // the media-data limit of the writer.
 #include "access_units.h"
-#include "mp4_inspect.h"
+#include "mp4_layout.h"
 #include "mp4_writer.h"
 #include "nal_units.h"
 #include "package_fixture.h"

@@ -1,4 +1,4 @@
-#include "mp4_inspect.h"
+#include "mp4_layout.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Test helper: reads an MP4 file and finds boxes by path, to check what the writer put
 // where without going through the library's own reader.
-#ifndef REELBOX_TESTS_MP4_INSPECT_H
-#define REELBOX_TESTS_MP4_INSPECT_H
+#ifndef REELBOX_TESTS_MP4_LAYOUT_H
+#define REELBOX_TESTS_MP4_LAYOUT_H
 
 #include <cstddef>
 #include <cstdint>
