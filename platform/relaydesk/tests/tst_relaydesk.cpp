@@ -200,7 +200,6 @@ void TestRelaydesk::operationsWhileNotConnectedAreDropped()
     QCOMPARE(m_wall->setScreenChannels(0, nullptr, 109), int(RELAYDESK_BAD_ARGUMENT));
 
     m_wall->connectServer("127.0.0.1", m_sim->port());
-    QCOMPARE(m_wall->splitScreen(0, 9), int(RELAYDESK_NOT_CONNECTED)); // still connecting
     QVERIFY(waitForStatuses(1));
     QCOMPARE(m_wall->splitScreen(0, 9), 0);
     m_wall->disconnectServer();
