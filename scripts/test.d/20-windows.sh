@@ -1,7 +1,7 @@
 # 32-bit Windows build of the parts that must run natively there, tested under wine.
 set -euo pipefail
 build=${WIN32_BUILD_DIR:-build-win32}
-export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$HOME/.wine-wallgrid}
+export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-${HOME:-/root}/.wine-wallgrid}
 # Create the prefix once: two first starts at once race on it.
 [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
