@@ -342,7 +342,9 @@ int KixReader::readVideo(const Record &rec, FrameOutput *out)
     if (!m_media.readFullyAt(uint64_t(rec.offset) + 4, data, length))
         return 0;
     if (isKeyNal(data[0])) {
-        std::memcpy(buffer, m_paramSets.data(), prefix);
+        // An index without a parameter-set block has nothing to put in front.
+        if (prefix > 0)
+            std::memcpy(buffer, m_paramSets.data(), prefix);
         out->data = buffer;
         out->size = static_cast<int>(length + prefix + 4);
         out->keyFrame = 1;

@@ -343,6 +343,19 @@ TEST(KixReader, IndexesThatDoNotOpen)
     EXPECT_FALSE(openReader(writeFiles(p.media, psbTooLong), &info));
 }
 
+TEST(KixReader, KeyFramesOfAnIndexWithoutParameterSetsComeBare)
+{
+    Package p = buildPackage(30, 0);
+    Bytes index = kixHeader(Layout::Current, true, false);
+    std::fill(index.begin() + 28, index.begin() + 32, 0); // parameter-set block of length 0
+    append(index, encodeRecords(p.records));
+    RB_IndexInfo info;
+    ReaderPtr r = openReader(writeFiles(p.media, index), &info);
+    ASSERT_TRUE(r);
+    for (int k : {1, 2, 26})
+        expectVideoFrame(r.get(), k, Bytes());
+}
+
 TEST(KixReader, AnnouncedAudioWithoutRecordsIsDropped)
 {
     Package p = buildPackage(30, 0);

@@ -1,6 +1,7 @@
 # Fuzzes what matrixsim does with a client's bytes (framing, JSON, every operation, the
 # state-file round trip) and the SDK's layout parser, for 25 s, starting from the seeds in
-# platform/relaydesk/fuzz/corpus. Needs clang (libFuzzer).
+# platform/relaydesk/fuzz/corpus, from a fixed seed so that a failure can be replayed.
+# Needs clang (libFuzzer).
 set -euo pipefail
 build=${MATRIXSIM_FUZZ_BUILD_DIR:-build-fuzz-matrixsim}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -10,4 +11,5 @@ corpus="$build/fuzz-corpus/matrixsim-wire"
 mkdir -p "$corpus"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 "$build/bin/fuzz_matrixsim_wire" -max_total_time=25 -max_len=8192 -timeout=10 \
+    -seed="${FUZZ_SEED:-1}" \
     -print_final_stats=1 "$corpus" platform/relaydesk/fuzz/corpus
