@@ -1,0 +1,68 @@
+#include "mapbusiness.h"
+
+#include "mapviewerdlg.h"
+#include "moduleaccesssignals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+template class ZOCOMMON::ZoSingleton<ATLASMOD_MODULE::MapBusiness>;
+
+namespace ATLASMOD_MODULE {
+
+namespace {
+const char configDirectory[] = "MapConfig";
+const char configFile[] = "MapConfig/MapConfig.ini";
+const char urlKey[] = "MapConfig/MapHtmlUrl";
+} // namespace
+
+MapBusiness::MapBusiness()
+{
+    ensureMapConfig();
+    connect(&TERN_CONTACT_MODULE::ModuleAccessSignals::_instance(),
+            &TERN_CONTACT_MODULE::ModuleAccessSignals::signalMapView, this, &MapBusiness::slotMapView);
+}
+
+void MapBusiness::ensureMapConfig()
+{
+    QDir().mkpath(QString::fromLatin1(configDirectory));
+    // An existing file is never opened for writing, whatever it holds: QSettings would
+    // rewrite it in its own layout on release.
+    if (QFileInfo::exists(QString::fromLatin1(configFile)))
+        return;
+    QSettings settings(QString::fromLatin1(configFile), QSettings::IniFormat);
+    settings.setValue(QString::fromLatin1(urlKey), QString());
+}
+
+QString MapBusiness::mapHtmlUrl() const
+{
+    const QSettings settings(QString::fromLatin1(configFile), QSettings::IniFormat);
+    return settings.value(QString::fromLatin1(urlKey)).toString();
+}
+
+QUrl MapBusiness::mapPageUrl() const
+{
+    const QString address = mapHtmlUrl().trimmed();
+    if (address.isEmpty())
+        return defaultMapPageUrl();
+    return QUrl::fromUserInput(address, QDir::currentPath(), QUrl::AssumeLocalFile);
+}
+
+QUrl MapBusiness::defaultMapPageUrl()
+{
+    return QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("atlasmap/index.html")));
+}
+
+void MapBusiness::slotMapView()
+{
+    auto* dialog = new MapViewerDlg;
+    // Closing only hides a dialog; each request makes a new one, so a closed one is released
+    // here, web view and page included.
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->loadMap(mapPageUrl());
+    dialog->show();
+}
+
+} // namespace ATLASMOD_MODULE

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+#include <QVariant>
+#include <QWebView>
+
+namespace ZOCOMMON {
+
+// A web view whose page the program talks to through JavaScript functions.
+class ZoWebView : public QWebView
+{
+    Q_OBJECT
+
+public:
+    explicit ZoWebView(QWidget* parent = nullptr);
+
+    // Calls the page's function `name` (a global name such as "initStores", or a dotted path
+    // such as "app.show") with each argument as a JavaScript string, and returns what it
+    // returned. Returns an invalid QVariant, without running anything, when `name` is not
+    // such a name; an invalid QVariant too when the page has no such function or it throws.
+    QVariant callJSFunction(const QString& name, const QStringList& args);
+
+    // A JavaScript string literal holding `text` exactly: every character outside printable
+    // ASCII, and the quote and backslash, are written as escapes, so that no text can end
+    // the literal early or change the script around it.
+    static QString jsStringLiteral(const QString& text);
+    // Whether `name` is one identifier or identifiers joined by dots.
+    static bool isFunctionName(const QString& name);
+};
+
+} // namespace ZOCOMMON
