@@ -25,13 +25,15 @@ public:
     // The map page installed with the program: atlasmap/index.html in the program's directory.
     static QUrl defaultMapPageUrl();
 
+    // Creates "MapConfig/" and, when the file is missing, "MapConfig/MapConfig.ini" with an
+    // empty "MapConfig/MapHtmlUrl". An existing file is left exactly as it is.
+    static void ensureMapConfig();
+
 private slots:
     void slotMapView();
 
 private:
     MapBusiness();
-
-    static void ensureMapConfig();
 };
 
 } // namespace ATLASMOD_MODULE
