@@ -1,0 +1,3 @@
+#include "moduleaccesssignals.h"
+
+template class ZOCOMMON::ZoSingleton<TERN_CONTACT_MODULE::ModuleAccessSignals>;
