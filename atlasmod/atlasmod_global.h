@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-// The plug-in is built with hidden symbols; what the host links against carries this mark.
+// What the host links against carries this mark (a Windows build exports exactly that).
 #if defined(ATLASMOD_LIBRARY)
 #define ATLASMOD_EXPORT Q_DECL_EXPORT
 #else

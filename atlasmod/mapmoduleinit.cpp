@@ -2,7 +2,7 @@
 
 #include "mapbusiness.h"
 
-template class ATLASMOD_EXPORT ZOCOMMON::ZoSingleton<ATLASMOD_MODULE::MapModuleInit>;
+template class ZOCOMMON::ZoSingleton<ATLASMOD_MODULE::MapModuleInit>;
 
 namespace ATLASMOD_MODULE {
 

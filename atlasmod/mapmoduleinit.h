@@ -5,6 +5,14 @@
 #include "zosingleton.h"
 
 namespace ATLASMOD_MODULE {
+class MapModuleInit;
+}
+
+// The host resolves the module's accessor by name: it is instantiated, and exported, once in
+// the plug-in.
+extern template class ATLASMOD_EXPORT ZOCOMMON::ZoSingleton<ATLASMOD_MODULE::MapModuleInit>;
+
+namespace ATLASMOD_MODULE {
 
 // The map module as the host sees it: the host reaches it through the exported
 // ZoSingleton<MapModuleInit>::_instance() and calls the three module operations.
@@ -27,5 +35,3 @@ private:
 };
 
 } // namespace ATLASMOD_MODULE
-
-extern template class ATLASMOD_EXPORT ZOCOMMON::ZoSingleton<ATLASMOD_MODULE::MapModuleInit>;

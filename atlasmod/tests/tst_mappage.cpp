@@ -53,6 +53,8 @@ private slots:
 private:
     // A shown map dialog on the bundled page with the host's open stores pushed to it.
     void openMap(MapViewerDlg& dlg, RecordingNetwork* network = nullptr);
+    // Statements that end on a Leaflet object are written with `void`: the view would turn
+    // the whole object graph into a QVariant.
     QVariant js(MapViewerDlg& dlg, const QString& script) { return evaluate(mapViewer(&dlg), script); }
     bool markerShown(MapViewerDlg& dlg, const QString& name);
 };
@@ -107,12 +109,16 @@ void TestMapPage::demoStoresShowOfflineAsMarkers()
     QCOMPARE(js(dlg, QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), stores.size());
     QCOMPARE(js(dlg, QStringLiteral("atlasMap.note()")).toString(), QString());
 
+    auto at = [](const Tern_StoreInfo& info) {
+        return QStringLiteral("[%1, %2]").arg(info.latitude, 0, 'f', 6).arg(info.longitude, 0, 'f', 6);
+    };
     for (const Tern_StoreInfo& info : stores) {
-        const QString at = QStringLiteral("[%1, %2]").arg(info.latitude, 0, 'f', 6).arg(info.longitude, 0, 'f', 6);
-        QVERIFY2(js(dlg, QStringLiteral("atlasMap.map.getBounds().contains(%1)").arg(at)).toBool(),
+        QVERIFY2(js(dlg, QStringLiteral("atlasMap.map.getBounds().contains(%1)").arg(at(info))).toBool(),
                  qPrintable(info.storeName + QStringLiteral(" is in the fitted view")));
-        // Close up every store stands on its own, its name beside its pin.
-        js(dlg, QStringLiteral("atlasMap.map.setView(%1, atlasMap.map.getMaxZoom(), {animate: false})").arg(at));
+    }
+    // Close up every store stands on its own, its name beside its pin.
+    for (const Tern_StoreInfo& info : stores) {
+        js(dlg, QStringLiteral("void atlasMap.map.setView(%1, atlasMap.map.getMaxZoom(), {animate: false})").arg(at(info)));
         QVERIFY2(markerShown(dlg, info.storeName), qPrintable(info.storeName));
     }
 }
@@ -162,7 +168,7 @@ void TestMapPage::mapPansAndZooms()
     js(dlg, QStringLiteral("document.querySelector('.leaflet-control-zoom-in').click()"));
     QTRY_COMPARE(js(dlg, QStringLiteral("atlasMap.map.getZoom()")).toInt(), zoom + 1);
     const QString before = js(dlg, QStringLiteral("atlasMap.map.getCenter().toString()")).toString();
-    js(dlg, QStringLiteral("atlasMap.map.panBy([200, 100], {animate: false})"));
+    js(dlg, QStringLiteral("void atlasMap.map.panBy([200, 100], {animate: false})"));
     QVERIFY(js(dlg, QStringLiteral("atlasMap.map.getCenter().toString()")).toString() != before);
 }
 

@@ -1,6 +1,7 @@
 // MapViewerDlg with a real web view: what initStores() receives, when it is called, and how
 // the maximise button and a double click keep the window state, the button and the margins
 // in step.
+#include "mapbusiness.h"
 #include "mapviewerdlg.h"
 #include "maptestsupport.h"
 
@@ -27,6 +28,7 @@ private slots:
     void initStoresGetsEveryStoreWithFourMembers();
     void initStoresGetsAnEmptyArrayWithoutStores();
     void everyLoadPushesOnce();
+    void dialogsLoadingAtOnceEachGetTheList();
     void failedLoadGetsNothing();
     void maximiseButtonAndDoubleClickAgree_data();
     void maximiseButtonAndDoubleClickAgree();
@@ -141,6 +143,28 @@ void TestMapViewerDlg::everyLoadPushesOnce()
         QCOMPARE(evaluate(mapViewer(&first), QStringLiteral("received.length")).toInt(), 1);
     }
     QCOMPARE(recordedCalls(mapViewer(&second)), 1);
+}
+
+void TestMapViewerDlg::dialogsLoadingAtOnceEachGetTheList()
+{
+    // The bundled page, with its scripts and data files, in three dialogs at the same time:
+    // each reports its load only once its own page is ready, and gets the list then.
+    openStores({store(QStringLiteral("a"), QStringLiteral("A"), 10, 20), store(QStringLiteral("b"), QStringLiteral("B"), 11, 21)});
+    std::vector<std::unique_ptr<MapViewerDlg>> dialogs;
+    std::vector<std::unique_ptr<QSignalSpy>> loads;
+    for (int i = 0; i < 3; ++i) {
+        dialogs.push_back(std::make_unique<MapViewerDlg>());
+        loads.push_back(std::make_unique<QSignalSpy>(mapViewer(dialogs.back().get()), &TERN_BASE_MODULE::MapViewer::loadFinished));
+        dialogs.back()->show();
+        dialogs.back()->loadMap(ATLASMOD_MODULE::MapBusiness::defaultMapPageUrl());
+    }
+    for (size_t i = 0; i < dialogs.size(); ++i) {
+        QVERIFY(loads[i]->size() == 1 || loads[i]->wait(20000));
+        QCOMPARE(loads[i]->size(), 1);
+        QCOMPARE(loads[i]->first().first().toBool(), true);
+        QCOMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.received.length")).toInt(), 1);
+        QCOMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), 2);
+    }
 }
 
 void TestMapViewerDlg::failedLoadGetsNothing()
