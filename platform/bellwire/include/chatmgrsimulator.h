@@ -60,6 +60,9 @@ public:
     void reset();
     // Reports the loss of a built channel now (from the event thread); false if not built.
     bool loseChannel(const std::string& deviceId, int channelIndex);
+    // Sends an arbitrary event now (from the event thread), whatever the channels' state:
+    // for receivers that must cope with events they do not expect.
+    void injectEvent(int sessionId, int channelIndex, int eventType, int resultCode);
 
     // ---- observation ----
     std::vector<ChatCall> calls() const;
@@ -90,6 +93,7 @@ private:
         int session;           // the job is void once the channel's session moved on
         int eventType;
         int resultCode;
+        bool injected;
     };
 
     void schedule(const ChannelKey& key, int session, int eventType, int resultCode, std::chrono::milliseconds after);
@@ -97,7 +101,8 @@ private:
     bool takeDueJob(std::unique_lock<std::mutex>& lock, Job* job);
     // Applies a due job to the channel state; false when it has become void.
     bool applyJob(const Job& job, int* sessionId);
-    void deliver(int sessionId, int channelIndex, int eventType, int resultCode);
+    // True when a handler received the event.
+    bool deliver(int sessionId, int channelIndex, int eventType, int resultCode);
     void record(const ChatCall& call);
 
     mutable std::mutex m_mutex;

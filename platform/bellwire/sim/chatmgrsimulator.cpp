@@ -113,6 +113,14 @@ bool ChatMgrSimulator::loseChannel(const std::string& deviceId, int channelIndex
     return true;
 }
 
+void ChatMgrSimulator::injectEvent(int sessionId, int channelIndex, int eventType, int resultCode)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobs.push_back(Job{m_nextJobId++, Clock::now(), ChannelKey(std::string(), channelIndex), sessionId, eventType,
+                         resultCode, true});
+    m_changed.notify_all();
+}
+
 std::vector<ChatCall> ChatMgrSimulator::calls() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -163,7 +171,7 @@ bool ChatMgrSimulator::waitUntilIdle(std::chrono::milliseconds timeout) const
 void ChatMgrSimulator::schedule(const ChannelKey& key, int session, int eventType, int resultCode,
                                 std::chrono::milliseconds after)
 {
-    m_jobs.push_back(Job{m_nextJobId++, Clock::now() + after, key, session, eventType, resultCode});
+    m_jobs.push_back(Job{m_nextJobId++, Clock::now() + after, key, session, eventType, resultCode, false});
     m_changed.notify_all();
 }
 
@@ -179,13 +187,12 @@ void ChatMgrSimulator::run()
         // A job is removed from the list only after its event went out, so that
         // waitUntilIdle() returns once the receiver has been called.
         lock.unlock();
-        if (valid)
-            deliver(sessionId, job.key.second, job.eventType, job.resultCode);
+        const bool handled = valid && deliver(sessionId, job.key.second, job.eventType, job.resultCode);
         lock.lock();
         // reset() may have dropped it meanwhile.
         m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(), [&](const Job& j) { return j.id == job.id; }),
                      m_jobs.end());
-        if (valid)
+        if (handled)
             ++m_delivered;
         m_changed.notify_all();
     }
@@ -210,7 +217,7 @@ bool ChatMgrSimulator::takeDueJob(std::unique_lock<std::mutex>& lock, Job* job)
 bool ChatMgrSimulator::applyJob(const Job& job, int* sessionId)
 {
     *sessionId = job.session;
-    if (job.eventType == ChatEvent_TalkState)
+    if (job.injected || job.eventType == ChatEvent_TalkState)
         return true;  // answers a talk request whatever happened to the channel since
     const auto it = m_channels.find(job.key);
     if (it == m_channels.end() || it->second.session != job.session)
@@ -231,11 +238,13 @@ bool ChatMgrSimulator::applyJob(const Job& job, int* sessionId)
     return true;
 }
 
-void ChatMgrSimulator::deliver(int sessionId, int channelIndex, int eventType, int resultCode)
+bool ChatMgrSimulator::deliver(int sessionId, int channelIndex, int eventType, int resultCode)
 {
     std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-    if (m_handler)
-        m_handler->OnChatEvent(sessionId, channelIndex, eventType, resultCode, 0);
+    if (!m_handler)
+        return false;
+    m_handler->OnChatEvent(sessionId, channelIndex, eventType, resultCode, 0);
+    return true;
 }
 
 void ChatMgrSimulator::record(const ChatCall& call)
