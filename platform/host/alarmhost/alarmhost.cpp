@@ -1,5 +1,6 @@
 #include "alarmhost.h"
 
+#include "chatsimulation.h"
 #include "hostdatafile.h"
 #include "hostwindow.h"
 #include "moduleformmoduleinit.h"
@@ -26,8 +27,13 @@ AlarmHost::~AlarmHost()
 bool AlarmHost::start(const Options& options, QString* error)
 {
     m_options = options;
-    if (!TERN_DATA_MODULE::HostDataFile::load(options.dataFile, error))
+    QJsonObject root;
+    TERN_DATA_MODULE::HostDataSet sites;
+    if (!TERN_DATA_MODULE::HostDataFile::readJson(options.dataFile, &root, error)
+        || !TERN_DATA_MODULE::HostDataFile::parse(root, &sites, error))
         return false;
+    TERN_DATA_MODULE::HostDataFile::apply(sites);
+    configureChatSimulation(root.value("chatSimulation").toObject());
 
     if (options.chinese) {
         m_translator = std::make_unique<QTranslator>();

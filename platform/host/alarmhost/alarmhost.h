@@ -30,8 +30,9 @@ public:
     AlarmHost();
     ~AlarmHost() override;
 
-    // Loads the site directory and the host's translation and style; false with a message
-    // when the directory cannot be read. Then creates the main window.
+    // Loads the site directory (and the chat simulation's script from the same file) and
+    // the host's translation and style; false with a message when the directory cannot be
+    // read. Then creates the main window.
     bool start(const Options& options, QString* error);
     // Loads the modules (a missing library is reported, not fatal), then calls on each
     // loaded module moduleInit() and then init(), in the order of the list.

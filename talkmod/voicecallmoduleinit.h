@@ -1,0 +1,30 @@
+#pragma once
+
+#include "moduleinitialization.h"
+#include "zosingleton.h"
+
+namespace TALKMOD_MODULE {
+
+// The module object the host reaches through the exported
+// ZOCOMMON::ZoSingleton<VoiceCallModuleInit>::_instance(). Creating it creates the
+// business, which registers with the chat manager and listens for the host's requests.
+class VoiceCallModuleInit : public TERN_BASE_MODULE::ModuleInitialization,
+                            public ZOCOMMON::ZoSingleton<VoiceCallModuleInit>
+{
+    Q_OBJECT
+    friend class ZOCOMMON::ZoSingleton<VoiceCallModuleInit>;
+
+public:
+    void recoveryToInitialState() override;
+    // Installs the module's translation and style sheet.
+    void moduleInit() override;
+
+protected:
+    void init() override;
+
+private:
+    explicit VoiceCallModuleInit(QObject* parent = nullptr);
+    ~VoiceCallModuleInit() override;
+};
+
+} // namespace TALKMOD_MODULE

@@ -1,0 +1,10 @@
+#include "voicecallsignals.h"
+
+namespace TALKMOD_MODULE {
+
+VoiceCallSignals::VoiceCallSignals(QObject* parent)
+    : QObject(parent)
+{
+}
+
+} // namespace TALKMOD_MODULE
