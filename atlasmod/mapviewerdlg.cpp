@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 
 namespace ATLASMOD_MODULE {
 
@@ -49,8 +50,9 @@ QString MapViewerDlg::storesJson()
 
 void MapViewerDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // Handled here alone: the base would pass it on as a press, which starts a drag.
+    event->accept();
     showMaximisedState(!isMaximized());
-    MoveableDialog::mouseDoubleClickEvent(event);
 }
 
 void MapViewerDlg::slotCloseBtClicked()
