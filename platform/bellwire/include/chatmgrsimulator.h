@@ -98,7 +98,8 @@ private:
         bool scriptedLoss;  // a VoiceScript::lossAfterMs loss, which waitUntilIdle() does not wait for
     };
 
-    void schedule(const ChannelKey& key, int session, int eventType, int resultCode, std::chrono::milliseconds after);
+    void schedule(const ChannelKey& key, int session, int eventType, int resultCode, std::chrono::milliseconds after,
+                  bool scriptedLoss = false);
     void run();
     bool takeDueJob(std::unique_lock<std::mutex>& lock, Job* job);
     // Applies a due job to the channel state; false when it has become void.

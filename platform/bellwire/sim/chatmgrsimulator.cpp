@@ -168,9 +168,9 @@ bool ChatMgrSimulator::waitUntilIdle(std::chrono::milliseconds timeout) const
 }
 
 void ChatMgrSimulator::schedule(const ChannelKey& key, int session, int eventType, int resultCode,
-                                std::chrono::milliseconds after)
+                                std::chrono::milliseconds after, bool scriptedLoss)
 {
-    m_jobs.push_back(Job{m_nextJobId++, Clock::now() + after, key, session, eventType, resultCode, false, false});
+    m_jobs.push_back(Job{m_nextJobId++, Clock::now() + after, key, session, eventType, resultCode, false, scriptedLoss});
     m_changed.notify_all();
 }
 
@@ -225,11 +225,9 @@ bool ChatMgrSimulator::applyJob(const Job& job, int* sessionId)
     if (job.eventType == ChatEvent_VoiceOpenResult) {
         channel.open = job.resultCode == ChatResult_Ok;
         const auto script = m_scripts.find(job.key.first);
-        if (channel.open && script != m_scripts.end() && script->second.lossAfterMs >= 0) {
+        if (channel.open && script != m_scripts.end() && script->second.lossAfterMs >= 0)
             schedule(job.key, job.session, ChatEvent_VoiceLost, ChatResult_Ok,
-                     std::chrono::milliseconds(script->second.lossAfterMs));
-            m_jobs.back().scriptedLoss = true;
-        }
+                     std::chrono::milliseconds(script->second.lossAfterMs), true);
         return true;
     }
     if (!channel.open)
