@@ -73,7 +73,8 @@ public:
     int deliveredEvents() const;
     // Waits until at least count events have been handed to a handler; false on timeout.
     bool waitForDeliveredEvents(int count, std::chrono::milliseconds timeout) const;
-    // Waits until no event is due any more (scheduled losses aside); false on timeout.
+    // Waits until every event asked for has been sent (losses scripted with lossAfterMs
+    // may still be pending); false on timeout.
     bool waitUntilIdle(std::chrono::milliseconds timeout) const;
     std::thread::id eventThreadId() const { return m_thread.get_id(); }
 
@@ -93,10 +94,12 @@ private:
         int session;           // the job is void once the channel's session moved on
         int eventType;
         int resultCode;
-        bool injected;
+        bool injected;      // sent whatever the channel's state
+        bool scriptedLoss;  // a VoiceScript::lossAfterMs loss, which waitUntilIdle() does not wait for
     };
 
-    void schedule(const ChannelKey& key, int session, int eventType, int resultCode, std::chrono::milliseconds after);
+    void schedule(const ChannelKey& key, int session, int eventType, int resultCode, std::chrono::milliseconds after,
+                  bool scriptedLoss = false);
     void run();
     bool takeDueJob(std::unique_lock<std::mutex>& lock, Job* job);
     // Applies a due job to the channel state; false when it has become void.

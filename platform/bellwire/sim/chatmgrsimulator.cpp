@@ -117,7 +117,7 @@ void ChatMgrSimulator::injectEvent(int sessionId, int channelIndex, int eventTyp
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_jobs.push_back(Job{m_nextJobId++, Clock::now(), ChannelKey(std::string(), channelIndex), sessionId, eventType,
-                         resultCode, true});
+                         resultCode, true, false});
     m_changed.notify_all();
 }
 
@@ -163,15 +163,14 @@ bool ChatMgrSimulator::waitUntilIdle(std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, timeout, [&] {
-        return std::all_of(m_jobs.begin(), m_jobs.end(),
-                           [](const Job& job) { return job.eventType == ChatEvent_VoiceLost; });
+        return std::all_of(m_jobs.begin(), m_jobs.end(), [](const Job& job) { return job.scriptedLoss; });
     });
 }
 
 void ChatMgrSimulator::schedule(const ChannelKey& key, int session, int eventType, int resultCode,
-                                std::chrono::milliseconds after)
+                                std::chrono::milliseconds after, bool scriptedLoss)
 {
-    m_jobs.push_back(Job{m_nextJobId++, Clock::now() + after, key, session, eventType, resultCode, false});
+    m_jobs.push_back(Job{m_nextJobId++, Clock::now() + after, key, session, eventType, resultCode, false, scriptedLoss});
     m_changed.notify_all();
 }
 
@@ -228,7 +227,7 @@ bool ChatMgrSimulator::applyJob(const Job& job, int* sessionId)
         const auto script = m_scripts.find(job.key.first);
         if (channel.open && script != m_scripts.end() && script->second.lossAfterMs >= 0)
             schedule(job.key, job.session, ChatEvent_VoiceLost, ChatResult_Ok,
-                     std::chrono::milliseconds(script->second.lossAfterMs));
+                     std::chrono::milliseconds(script->second.lossAfterMs), true);
         return true;
     }
     if (!channel.open)

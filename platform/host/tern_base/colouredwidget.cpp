@@ -1,7 +1,6 @@
 #include "colouredwidget.h"
 
-#include <QPainter>
-#include <QStyleOption>
+#include "stylebackground.h"
 
 namespace TERN_BASE_MODULE {
 
@@ -19,11 +18,7 @@ void ColouredWidget::setColor(const QString& color)
 void ColouredWidget::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    if (m_color.isValid())
-        painter.fillRect(rect(), m_color);
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintColouredBackground(this, painter, m_color);
 }
 
 } // namespace TERN_BASE_MODULE

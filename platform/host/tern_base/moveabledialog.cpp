@@ -1,8 +1,8 @@
 #include "moveabledialog.h"
 
+#include "stylebackground.h"
+
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyleOption>
 
 namespace TERN_BASE_MODULE {
 
@@ -35,11 +35,7 @@ void MoveableDialog::showEvent(QShowEvent* event)
 void MoveableDialog::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (m_color.isValid())
-        painter.fillRect(rect(), m_color);
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintColouredBackground(this, painter, m_color);
     if (m_shadowFrame) {
         painter.setPen(QColor(0, 0, 0, 160));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -16,6 +16,7 @@
 
 #include <cxxabi.h>
 #include <cstdlib>
+#include <memory>
 
 using namespace ALARMHOST;
 using BELLWIRE_SIM::ChatCall;
@@ -60,12 +61,12 @@ class AlarmHostTest : public QObject
 private:
     BELLWIRE_SIM::ChatMgrSimulator& sim() { return BELLWIRE_SIM::chatMgrSimulator(); }
 
-    AlarmHost m_host;
+    std::unique_ptr<AlarmHost> m_host = std::make_unique<AlarmHost>();
 
     void clickVoiceCall(const QString& device, int channel)
     {
-        QVERIFY(m_host.window()->selectChannel(device, channel));
-        QTest::mouseClick(m_host.window()->findChild<QPushButton*>("voiceCallBt"), Qt::LeftButton);
+        QVERIFY(m_host->window()->selectChannel(device, channel));
+        QTest::mouseClick(m_host->window()->findChild<QPushButton*>("voiceCallBt"), Qt::LeftButton);
     }
 
 private slots:
@@ -102,19 +103,19 @@ private slots:
         options.moduleDirectory = MODULE_DIR;
         options.moduleNames = QStringList{"talkmod"};
         QString error;
-        QVERIFY2(m_host.start(options, &error), qPrintable(error));
-        m_host.loadModules();
-        QCOMPARE(m_host.modules().size(), 1);
-        const LoadedModule& talkmod = m_host.modules().front();
+        QVERIFY2(m_host->start(options, &error), qPrintable(error));
+        m_host->loadModules();
+        QCOMPARE(m_host->modules().size(), 1);
+        const LoadedModule& talkmod = m_host->modules().front();
         QVERIFY2(talkmod.module, qPrintable(talkmod.error));
         QCOMPARE(talkmod.module->metaObject()->className(), "TALKMOD_MODULE::VoiceCallModuleInit");
         // Creating the module object registered Talkmod's receiver with the chat manager.
         QCOMPARE(sim().calls().front(), (ChatCall{ChatCall::SetEventHandler, "", -1, 1}));
-        const auto* report = m_host.window()->findChild<QListWidget*>("moduleList");
+        const auto* report = m_host->window()->findChild<QListWidget*>("moduleList");
         QCOMPARE(report->count(), 1);
         QVERIFY(report->item(0)->text().startsWith("talkmod"));
-        m_host.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_host.window()));
+        m_host->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host->window()));
     }
 
     void voiceCallEndToEnd()
@@ -164,8 +165,18 @@ private slots:
     {
         QSignalSpy map(&TERN_CONTACT_MODULE::ModuleAccessSignals::_instance(),
                        &TERN_CONTACT_MODULE::ModuleAccessSignals::signalMapView);
-        QTest::mouseClick(m_host.window()->findChild<QPushButton*>("mapBt"), Qt::LeftButton);
+        QTest::mouseClick(m_host->window()->findChild<QPushButton*>("mapBt"), Qt::LeftButton);
         QCOMPARE(map.count(), 1);
+    }
+
+    void hostEndingHangsUp()
+    {
+        clickVoiceCall("dev-002", 2);
+        QVERIFY(topLevel("TALKMOD_MODULE::VoiceCallDlg"));
+        sim().clearCalls();
+        m_host.reset();
+        QVERIFY(!topLevel("TALKMOD_MODULE::VoiceCallDlg"));
+        QVERIFY(sim().calls() == (std::vector<ChatCall>{{ChatCall::VoiceChannelCtrl, "dev-002", 2, VoiceClose}}));
     }
 };
 
