@@ -8,6 +8,7 @@
 #include "storedata.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QWebPage>
@@ -44,6 +45,8 @@ class TestMapPage : public QObject
 private slots:
     void demoStoresShowOfflineAsMarkers();
     void emptyListShowsTheWorldWithANote();
+    void notesFollowTheLocale_data();
+    void notesFollowTheLocale();
     void closeStoresAreClustered();
     void mapPansAndZooms();
     void namesAreShownAsText();
@@ -131,6 +134,27 @@ void TestMapPage::emptyListShowsTheWorldWithANote()
     QVERIFY(!js(dlg, QStringLiteral("atlasMap.note()")).toString().isEmpty());
     QCOMPARE(js(dlg, QStringLiteral("document.querySelectorAll('.atlas-store, .marker-cluster').length")).toInt(), 0);
     QVERIFY(js(dlg, QStringLiteral("atlasMap.map.getBounds().contains([[-50, -150], [60, 150]])")).toBool());
+}
+
+void TestMapPage::notesFollowTheLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("english") << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral("No stores to show");
+    QTest::newRow("chinese") << QLocale(QLocale::Chinese, QLocale::China) << QString::fromUtf8("没有可显示的门店");
+}
+
+void TestMapPage::notesFollowTheLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, note);
+    const QLocale previous;
+    QLocale::setDefault(locale);
+    openStores({});
+    MapViewerDlg dlg;
+    openMap(dlg);
+    QLocale::setDefault(previous);
+    QCOMPARE(js(dlg, QStringLiteral("atlasMap.note()")).toString(), note);
 }
 
 void TestMapPage::closeStoresAreClustered()
