@@ -39,7 +39,11 @@ void MapBusiness::ensureMapConfig()
 QString MapBusiness::mapHtmlUrl() const
 {
     const QSettings settings(QString::fromLatin1(configFile), QSettings::IniFormat);
-    return settings.value(QString::fromLatin1(urlKey)).toString();
+    const QVariant value = settings.value(QString::fromLatin1(urlKey));
+    // An INI value with unquoted commas (a query such as "?layers=a,b") reads as a list.
+    if (value.type() == QVariant::StringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }
 
 QUrl MapBusiness::mapPageUrl() const

@@ -172,6 +172,8 @@ void TestMapBusiness::mapHtmlUrlReadsTheKey_data()
     QTest::newRow("empty") << true << QByteArray("[MapConfig]\nMapHtmlUrl=\n") << QString();
     QTest::newRow("url") << true << QByteArray("[MapConfig]\nMapHtmlUrl=http://maps.example/a.html\n")
                          << QStringLiteral("http://maps.example/a.html");
+    QTest::newRow("url with commas") << true << QByteArray("[MapConfig]\nMapHtmlUrl=http://maps.example/a.html?layers=a,b\n")
+                                     << QStringLiteral("http://maps.example/a.html?layers=a,b");
     QTest::newRow("path") << true << QByteArray("[MapConfig]\nMapHtmlUrl=pages/map.html\n")
                           << QStringLiteral("pages/map.html");
 }
