@@ -418,13 +418,15 @@ void TestChanbook::writtenFilesStayWithinTheSizeLimit()
     QFETCH(int, overLimit);
     QFETCH(bool, published);
 
-    // One channel whose name fills the file up to the limit, and `overLimit` bytes more.
-    auto listWithName = [](int length) {
-        return ChannelList{{}, {{QStringLiteral("d"), 1, QString(length, QLatin1Char('x')), QStringLiteral("g")}}};
+    // One channel whose name fills the file up to the limit, and `overLimit` bytes more:
+    // mostly "臺", which GB2312 lacks and which goes as an 8-byte reference.
+    auto listWithName = [](qint64 bytes) {
+        const QString name = QString(int(bytes / 8), QChar(0x81FA)) + QString(int(bytes % 8), QLatin1Char('x'));
+        return ChannelList{{}, {{QStringLiteral("d"), 1, name, QStringLiteral("g")}}};
     };
     publish(listWithName(0));
     const qint64 frame = QFileInfo(WorkingDirectory::published()).size();
-    const ChannelList list = listWithName(int(Chanbook::maxFileSize - frame) + overLimit);
+    const ChannelList list = listWithName(Chanbook::maxFileSize - frame + overLimit);
     publish(list);
 
     QCOMPARE(chanbook().lastWritePublished(), published);

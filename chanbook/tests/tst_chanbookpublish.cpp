@@ -227,7 +227,8 @@ void TestChanbookPublish::refusesToPublishWhatReadersRefuse_data()
 {
     QTest::addColumn<QByteArray>("json");
 
-    const QByteArray longName(int(Chanbook::maxFileSize), 'x');
+    // "臺" is not in GB2312: each one is written as an 8-byte character reference.
+    const QByteArray longName = QString(int(Chanbook::maxFileSize / 8) + 1, QChar(0x81FA)).toUtf8();
     QTest::newRow("larger than readers accept")
         << R"({"channels": [{"deviceId": "d", "channelIndex": 1, "channelName": ")" + longName + R"(", "groupUid": "g"}]})";
     QByteArray chain = R"({"groups": [{"groupUid": "0", "groupName": "0"})";
@@ -341,13 +342,14 @@ void TestChanbookPublish::killedWriterLeavesNoBrokenList()
         QThread::msleep(60 + round * 37 % 200);
         killProcess(writer);
 
-        // A read finds a whole version or none (the writer withdraws the list it replaces).
+        // A read finds a whole version or none (the writer withdraws the list it
+        // replaces): one of the killed writer's, or the one published here before.
         bool loaded = false;
         const ChannelList found = readList(&loaded);
         if (loaded)
             QVERIFY(sameContent(found, demoChannelList(groups, channelsPerGroup, demoListVersion(found))));
         // A clean write cycle publishes over whatever the killed one left.
-        const ChannelList next = demoChannelList(3, 2, 1000 + round);
+        const ChannelList next = demoChannelList(groups, channelsPerGroup, 1000 + round);
         publish(next);
         QVERIFY(chanbook().lastWritePublished());
         QVERIFY(sameContent(readList(&loaded), next));
