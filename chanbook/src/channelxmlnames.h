@@ -6,18 +6,18 @@ namespace WALLGRID {
 namespace ChannelXml {
 
 // Element and attribute names of the channel file, shared by its writer and reader.
-constexpr QLatin1String rootTag("ChannelTree");
-constexpr QLatin1String groupTag("Group");
-constexpr QLatin1String channelTag("Channel");
+inline const QLatin1String rootTag("ChannelTree");
+inline const QLatin1String groupTag("Group");
+inline const QLatin1String channelTag("Channel");
 
 namespace Attr {
-constexpr QLatin1String groupUid("groupUid");
-constexpr QLatin1String groupName("groupName");
-constexpr QLatin1String parentGroupUid("parentGroupUid");
-constexpr QLatin1String deviceId("deviceId");
-constexpr QLatin1String channelIndex("channelIndex");
-constexpr QLatin1String channelName("channelName");
-constexpr QLatin1String type("type");
+inline const QLatin1String groupUid("groupUid");
+inline const QLatin1String groupName("groupName");
+inline const QLatin1String parentGroupUid("parentGroupUid");
+inline const QLatin1String deviceId("deviceId");
+inline const QLatin1String channelIndex("channelIndex");
+inline const QLatin1String channelName("channelName");
+inline const QLatin1String type("type");
 } // namespace Attr
 
 } // namespace ChannelXml
