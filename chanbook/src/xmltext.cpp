@@ -77,6 +77,21 @@ char32_t nextCodePoint(const QString& text, int& i)
     return 0xFFFF;
 }
 
+// Appends "&#x<hex>;" without a temporary string: a list may hold millions of them.
+void appendReference(QByteArray& out, char32_t cp)
+{
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789ABCDEF"[cp & 0xF];
+        cp >>= 4;
+    } while (cp);
+    out.append("&#x");
+    while (count)
+        out.append(digits[--count]);
+    out.append(';');
+}
+
 } // namespace
 
 QByteArray toGb2312(const QString& xml)
@@ -97,9 +112,7 @@ QByteArray toGb2312(const QString& xml)
             out.append(char(code >> 8));
             out.append(char(code & 0xFF));
         } else {
-            out.append("&#x");
-            out.append(QByteArray::number(uint(cp), 16).toUpper());
-            out.append(';');
+            appendReference(out, cp);
         }
     }
     return out;
