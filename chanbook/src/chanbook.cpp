@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <utility>
 
 template class ZOCOMMON::ZoSingleton<WALLGRID::Chanbook>;
 
@@ -34,7 +35,8 @@ bool Chanbook::beginRead()
     {
         // The file is read whole while no other reader can move it; parsing needs no lock.
         const ProtocolLock lock;
-        if (!lock.isHeld() || !takeListForReading())
+        d->holdsList = lock.isHeld() && takeListForReading();
+        if (!d->holdsList)
             return false;
         status = readRegularFile(readingPath(), maxFileSize, bytes);
     }
@@ -53,6 +55,8 @@ void Chanbook::getAllChannels(QList<ChannelInfo>& channels) const
 
 void Chanbook::endRead()
 {
+    if (!std::exchange(d->holdsList, false))
+        return;
     // Without the lock the list stays aside; the next read cycle finds it there.
     const ProtocolLock lock;
     if (lock.isHeld())

@@ -38,6 +38,7 @@ public:
     // elements.
     std::optional<QByteArray> finishWriteDocument();
 
+    bool holdsList = false; // the read cycle took a list aside, for endRead() to return
     bool lastWritePublished = false;
 
 private:

@@ -6,7 +6,10 @@
 #include <QTextCodec>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 Q_DECLARE_METATYPE(WALLGRID::GroupInfo)
@@ -125,6 +128,7 @@ private slots:
     void leftoverReadingCopy_data();
     void leftoverReadingCopy();
     void failedWriteIsNotPublished();
+    void stoppedLockHolderDoesNotHangReaders();
 
     void attributesAreReadLeniently();
     void channelIndexIsDecimalOrZero_data();
@@ -546,6 +550,27 @@ void TestChanbook::failedWriteIsNotPublished()
     publish(smallList());
     QVERIFY(chanbook().lastWritePublished());
     QVERIFY(sameContent(readList(), smallList()));
+}
+
+void TestChanbook::stoppedLockHolderDoesNotHangReaders()
+{
+#ifdef Q_OS_UNIX
+    publish(smallList());
+    // Another process that took the folder's lock and stopped there.
+    const int folder = ::open("WallgridDB", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    QCOMPARE(::flock(folder, LOCK_EX), 0);
+    bool loaded = true;
+    readList(&loaded); // gives up after a few seconds
+    QVERIFY(!loaded);
+    ::close(folder);
+
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    QVERIFY(sameContent(readList(&loaded), smallList()));
+    QVERIFY(loaded);
+#else
+    QSKIP("the folder lock is a flock() on POSIX systems");
+#endif
 }
 
 void TestChanbook::attributesAreReadLeniently()
