@@ -1,7 +1,8 @@
 // Publishes 10,000 channels in 200 groups, then times Chanbook's whole read cycle
 // (beginRead, getAllGroups, getAllChannels, endRead) against a bare
 // QDomDocument::setContent of the same file, and prints both side by side, measured
-// alternating and in blocks.
+// alternating and in blocks. Then measures the peak memory of one read of each kind,
+// each in a fresh process, for that list and for one just under the size limit.
 //   bench_chanbook [rounds]      (default 21 of each, per order)
 
 #include "chanbook.h"
@@ -12,12 +13,14 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace WALLGRID;
@@ -50,16 +53,20 @@ double timed(const std::function<void()>& work)
     return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
 }
 
+Chanbook& chanbook()
+{
+    return ZOCOMMON::ZoSingleton<Chanbook>::_instance();
+}
+
 int readCycle()
 {
-    Chanbook& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
     QList<GroupInfo> groups;
     QList<ChannelInfo> channels;
-    if (chanbook.beginRead()) {
-        chanbook.getAllGroups(groups);
-        chanbook.getAllChannels(channels);
+    if (chanbook().beginRead()) {
+        chanbook().getAllGroups(groups);
+        chanbook().getAllChannels(channels);
     }
-    chanbook.endRead();
+    chanbook().endRead();
     return groups.size() + channels.size();
 }
 
@@ -102,30 +109,141 @@ Comparison compare(int rounds, Order order)
     return result;
 }
 
+// Publishes the list in the current directory; the write cycle's processor time, or
+// none when it was not published.
+std::optional<double> publish(const ChannelList& list)
+{
+    const double milliseconds = timed([&] {
+        chanbook().beginWrite();
+        chanbook().addAllGroups(list.groups);
+        chanbook().addAllChannels(list.channels);
+        chanbook().endWrite();
+    });
+    if (!chanbook().lastWritePublished())
+        return std::nullopt;
+    return milliseconds;
+}
+
+// Publishes, in the current directory, the largest demo list of groupCount groups that
+// the writer still publishes, give or take 1%: a list at the readers' size limit.
+int publishListAtTheLimit()
+{
+    const double limit = double(Chanbook::maxFileSize);
+    int perGroup = channelsPerGroup;
+    for (;;) {
+        const ChannelList list = demoChannelList(groupCount, perGroup);
+        if (!publish(list)) {
+            perGroup = perGroup * 98 / 100;
+            continue;
+        }
+        const double size = double(QFileInfo(channelFile).size());
+        if (size >= 0.99 * limit)
+            return int(list.channels.size());
+        perGroup = int(perGroup * 0.995 * limit / size);
+    }
+}
+
+// A field of /proc/self/status in kB ("VmHWM", "VmRSS"): unlike getrusage's peak,
+// VmHWM starts afresh at exec, not with the parent's peak.
+long statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Child side: one read of the list in `dir`, then "<ms> <peak kB> <kB before> <entries>".
+int measureOneRead(const QString& what, const QString& dir)
+{
+    if (!QDir::setCurrent(dir))
+        return 1;
+    const long before = statusKb("VmRSS");
+    int entries = 0;
+    const double milliseconds = timed([&] { entries = what == QLatin1String("cycle") ? readCycle() : bareParse(); });
+    std::printf("%f %ld %ld %d\n", milliseconds, statusKb("VmHWM"), before, entries);
+    return 0;
+}
+
+struct OneRead
+{
+    double milliseconds = 0;
+    double peakMb = 0;  // of the whole process
+    double addedMb = 0; // above what the process held before the read
+};
+
+// Parent side: one read of each kind in a fresh process, so that no earlier read's
+// heap counts.
+std::optional<OneRead> readInFreshProcess(const QString& what, const QString& dir)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), what, dir});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 4 || fields.at(3).toInt() <= 0)
+        return std::nullopt;
+    OneRead read;
+    read.milliseconds = fields.at(0).toDouble();
+    read.peakMb = fields.at(1).toDouble() / 1024.0;
+    read.addedMb = (fields.at(1).toDouble() - fields.at(2).toDouble()) / 1024.0;
+    return read;
+}
+
+struct ListDir
+{
+    QTemporaryDir dir;
+    int channels = 0;
+    double fileMb = 0;
+};
+
+bool printPeakMemory(const ListDir& small, const ListDir& atLimit)
+{
+    std::printf("\nOne read in a fresh process: processor time, peak resident memory of the process,\n"
+                "and how much of it the read added\n\n");
+    std::printf("%-32s %8d channels (%5.2f MB)  %8d channels (%5.2f MB)\n", "", small.channels, small.fileMb,
+                atLimit.channels, atLimit.fileMb);
+    std::printf("%-32s %9s %9s %9s %9s %9s %9s\n", "", "ms", "peak MB", "added MB", "ms", "peak MB", "added MB");
+    for (const QString& what : {QStringLiteral("cycle"), QStringLiteral("dom")}) {
+        const std::optional<OneRead> a = readInFreshProcess(what, small.dir.path());
+        const std::optional<OneRead> b = readInFreshProcess(what, atLimit.dir.path());
+        if (!a || !b)
+            return false;
+        std::printf("%-32s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n",
+                    what == QLatin1String("cycle") ? "read cycle (begin/get/get/end)" : "bare QDomDocument::setContent",
+                    a->milliseconds, a->peakMb, a->addedMb, b->milliseconds, b->peakMb, b->addedMb);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--peak"))
+        return measureOneRead(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 21;
 
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path())) {
+    ListDir atLimit;
+    ListDir small;
+    if (!atLimit.dir.isValid() || !small.dir.isValid() || !QDir::setCurrent(small.dir.path())) {
         std::fprintf(stderr, "bench_chanbook: no temporary directory\n");
         return 1;
     }
-    Chanbook& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
     const ChannelList list = demoChannelList(groupCount, channelsPerGroup);
-    const double writeMs = timed([&] {
-        chanbook.beginWrite();
-        chanbook.addAllGroups(list.groups);
-        chanbook.addAllChannels(list.channels);
-        chanbook.endWrite();
-    });
-    if (!chanbook.lastWritePublished() || readCycle() != list.groups.size() + list.channels.size() || !bareParse()) {
+    const std::optional<double> writeMs = publish(list);
+    if (!writeMs || readCycle() != list.groups.size() + list.channels.size() || !bareParse()) {
         std::fprintf(stderr, "bench_chanbook: the published list does not read back\n");
         return 1;
     }
+    small.channels = int(list.channels.size());
+    small.fileMb = QFileInfo(channelFile).size() / (1024.0 * 1024.0);
 
     // Alternating charges each side with the heap clean-up of the other's freed DOM;
     // blocks let each run in its own steady state. Both are shown.
@@ -136,7 +254,7 @@ int main(int argc, char* argv[])
     std::printf("%d channels in %d groups, %.2f MB GB2312 file, %d rounds each (write cycle: %.1f ms)\n"
                 "processor time in ms\n\n",
                 int(list.channels.size()), int(list.groups.size()),
-                QFileInfo(channelFile).size() / (1024.0 * 1024.0), rounds, writeMs);
+                small.fileMb, rounds, *writeMs);
     std::printf("%-32s %21s %21s\n", "", "alternating", "in blocks");
     std::printf("%-32s %10s %10s %10s %10s\n", "", "median", "best", "median", "best");
     auto row = [](const char* name, const Timing& a, const Timing& b) {
@@ -151,5 +269,13 @@ int main(int argc, char* argv[])
                 std::max(ratioAlternating, ratioBlocks) <= 1.3 ? "met in both orders"
                 : std::min(ratioAlternating, ratioBlocks) <= 1.3 ? "met in one order only"
                                                                   : "NOT met");
+
+    QDir::setCurrent(atLimit.dir.path());
+    atLimit.channels = publishListAtTheLimit();
+    atLimit.fileMb = QFileInfo(channelFile).size() / (1024.0 * 1024.0);
+    if (!printPeakMemory(small, atLimit)) {
+        std::fprintf(stderr, "bench_chanbook: a read in a fresh process failed\n");
+        return 1;
+    }
     return 0;
 }

@@ -46,7 +46,9 @@ class ChanbookPrivate;
 // shared between the program that publishes the list and the programs that read it.
 // A read cycle moves the file aside to "Channel_r.xml" while it is parsed; a write
 // cycle builds "Channel_w.xml" and renames it into place, so a reader in another
-// process never sees a half-written list.
+// process never sees a half-written list. Any number of reading processes and one
+// writing process may share the folder: the steps of their cycles are serialised, so
+// no interleaving loses the published list.
 //
 //   reading: beginRead(); if true, getAllGroups()/getAllChannels(); always endRead().
 //   writing: beginWrite(); addAllGroups(); addAllChannels(); endWrite().
@@ -59,13 +61,16 @@ class CHANBOOK_EXPORT Chanbook : public QObject
     friend class ZOCOMMON::ZoSingleton<Chanbook>;
 
 public:
-    // Files larger than this, or nested deeper than this, are refused as unparsable:
-    // a channel list of 10,000 channels takes about 1.3 MB and a handful of levels.
+    // Files larger than this, nested deeper than this, or with a document type that has
+    // an internal subset (entity declarations) are refused as unparsable: a channel
+    // list of 10,000 channels takes about 1.3 MB and a handful of levels.
     static constexpr qint64 maxFileSize = 32 * 1024 * 1024;
     static constexpr int maxNestingDepth = 512;
 
-    // True when a channel list was loaded. When the file is missing or cannot be
-    // opened the previous list stays; when it cannot be parsed the list is empty.
+    // True when a channel list was loaded: the published one, or, while none is
+    // published, the one another reader holds aside (or a reader that died left).
+    // When there is none or it cannot be opened the previous list stays; when it
+    // cannot be parsed the list is empty.
     bool beginRead();
     void getAllGroups(QList<GroupInfo>& groups) const;
     void getAllChannels(QList<ChannelInfo>& channels) const;
@@ -73,12 +78,15 @@ public:
 
     void beginWrite();
     // Groups first: channels find their group elements through the groups added.
+    // Groups whose parent is missing or that form a loop of parents are not written;
+    // their channels go to the top level, as channels of unknown groups do.
     void addAllGroups(const QList<GroupInfo>& groups);
     void addAllChannels(const QList<ChannelInfo>& channels);
     void endWrite();
     // Whether the last endWrite() published the list: false when the file could not be
-    // written, or when groups nest deeper than readers accept (maxNestingDepth, counting
-    // "ChannelTree" and a level for channels).
+    // written, or when readers would refuse it: larger than maxFileSize, or groups
+    // nested deeper than maxNestingDepth (counting "ChannelTree" and a level for
+    // channels).
     bool lastWritePublished() const;
 
 private:

@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <utility>
 
 template class ZOCOMMON::ZoSingleton<WALLGRID::Chanbook>;
 
@@ -29,11 +30,17 @@ void Chanbook::init()
 
 bool Chanbook::beginRead()
 {
-    if (!QFileInfo::exists(publishedPath()))
-        return false;
-    // Fails when an earlier reader left its copy behind; that older list is read then.
-    renameNoReplace(publishedPath(), readingPath());
-    return d->load(readingPath()) == ChanbookPrivate::LoadResult::Loaded;
+    QByteArray bytes;
+    ReadStatus status = ReadStatus::Unreadable;
+    {
+        // The file is read whole while no other reader can move it; parsing needs no lock.
+        const ProtocolLock lock;
+        d->holdsList = lock.isHeld() && takeListForReading();
+        if (!d->holdsList)
+            return false;
+        status = readRegularFile(readingPath(), maxFileSize, bytes);
+    }
+    return d->load(status, std::move(bytes)) == ChanbookPrivate::LoadResult::Loaded;
 }
 
 void Chanbook::getAllGroups(QList<GroupInfo>& groups) const
@@ -48,15 +55,19 @@ void Chanbook::getAllChannels(QList<ChannelInfo>& channels) const
 
 void Chanbook::endRead()
 {
-    // Put the list back unless a writer published a newer one meanwhile; the rename
-    // refuses to replace, so that check and move are one step.
-    if (!renameNoReplace(readingPath(), publishedPath()))
-        QFile::remove(readingPath());
+    if (!std::exchange(d->holdsList, false))
+        return;
+    // Without the lock the list stays aside; the next read cycle finds it there.
+    const ProtocolLock lock;
+    if (lock.isHeld())
+        returnList();
 }
 
 void Chanbook::beginWrite()
 {
     init(); // the folder may have been removed since start-up
+    // The writer needs no lock for its own files; taking it keeps the readers' steps whole.
+    const ProtocolLock lock;
     QFile::remove(publishedPath());
     QFile(writingPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
     d->startWriteDocument();
@@ -87,6 +98,7 @@ void Chanbook::endWrite()
     file.close();
     // A half-written list is never published. A reader may have put the previous list
     // back during the write, so publishing replaces it.
+    const ProtocolLock lock;
     if (!written || !renameReplacing(writingPath(), publishedPath())) {
         QFile::remove(writingPath());
         return;

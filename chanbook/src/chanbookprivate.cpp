@@ -1,89 +1,21 @@
 #include "chanbookprivate.h"
 
-#include "channelfiles.h"
+#include "channelreader.h"
+#include "channelxmlnames.h"
 #include "groupdepths.h"
 #include "xmltext.h"
 
-#include <QDomNamedNodeMap>
 #include <QVector>
 
 namespace WALLGRID {
 
+using namespace ChannelXml;
+
 namespace {
 
-const QString readDocName = QStringLiteral("readDomDoc");
 const QString writeDocName = QStringLiteral("writeDomDoc");
-const QString rootTag = QStringLiteral("ChannelTree");
-const QString groupTag = QStringLiteral("Group");
-const QString channelTag = QStringLiteral("Channel");
 const QString groupTypeValue = QStringLiteral("2");
 const QString channelTypeValue = QStringLiteral("1");
-
-namespace Attr {
-const QString groupUid = QStringLiteral("groupUid");
-const QString groupName = QStringLiteral("groupName");
-const QString parentGroupUid = QStringLiteral("parentGroupUid");
-const QString deviceId = QStringLiteral("deviceId");
-const QString channelIndex = QStringLiteral("channelIndex");
-const QString channelName = QStringLiteral("channelName");
-const QString type = QStringLiteral("type");
-} // namespace Attr
-
-// Calls visit(name, value) for each attribute of the element: one walk over its
-// attributes costs less than a lookup for each field.
-template <typename Visit>
-void forEachAttribute(const QDomElement& element, Visit visit)
-{
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomNode attribute = attributes.item(i);
-        visit(attribute.nodeName(), attribute.nodeValue());
-    }
-}
-
-// Missing attributes leave the fields empty.
-GroupInfo groupOf(const QDomElement& element)
-{
-    GroupInfo group;
-    forEachAttribute(element, [&group](const QString& name, const QString& value) {
-        if (name == Attr::groupUid)
-            group.groupUid = value;
-        else if (name == Attr::groupName)
-            group.groupName = value;
-        else if (name == Attr::parentGroupUid)
-            group.parentGroupUid = value;
-    });
-    return group;
-}
-
-// Missing attributes leave the fields empty; a "channelIndex" that is not a base-10
-// number gives 0.
-ChannelInfo channelOf(const QDomElement& element)
-{
-    ChannelInfo channel;
-    forEachAttribute(element, [&channel](const QString& name, const QString& value) {
-        if (name == Attr::deviceId)
-            channel.deviceId = value;
-        else if (name == Attr::channelIndex)
-            channel.channelIndex = value.toInt(nullptr, 10);
-        else if (name == Attr::channelName)
-            channel.channelName = value;
-        else if (name == Attr::groupUid)
-            channel.groupUid = value;
-    });
-    return channel;
-}
-
-// The node after `node` in document order, or a null node at the end.
-QDomNode nextInDocument(QDomNode node)
-{
-    QDomNode next = node.firstChild();
-    while (next.isNull() && !node.isNull()) {
-        next = node.nextSibling();
-        node = node.parentNode();
-    }
-    return next;
-}
 
 } // namespace
 
@@ -94,40 +26,23 @@ ChanbookPrivate::ChanbookPrivate(QObject* parent)
     startWriteDocument();
 }
 
-ChanbookPrivate::LoadResult ChanbookPrivate::load(const QString& path)
+ChanbookPrivate::LoadResult ChanbookPrivate::load(ChannelFiles::ReadStatus status, QByteArray bytes)
 {
-    QByteArray bytes;
-    const ChannelFiles::ReadStatus status = ChannelFiles::readRegularFile(path, Chanbook::maxFileSize, bytes);
     if (status == ChannelFiles::ReadStatus::Unreadable)
         return LoadResult::NotOpened;
     // The previous records go before parsing: their strings would otherwise stay
-    // scattered among the new document's nodes, which slows every later allocation.
+    // scattered among the new ones, which slows every later allocation.
     m_groups.clear();
     m_channels.clear();
-    QDomDocument document(readDocName);
     QString text;
     const bool decoded = status == ChannelFiles::ReadStatus::Read && XmlText::decode(bytes, text);
     bytes = QByteArray(); // only the text is needed from here on
-    const bool parsed = decoded && XmlText::nestsWithin(text, Chanbook::maxNestingDepth) && document.setContent(text);
-    if (!parsed)
-        document = QDomDocument(readDocName); // whatever was parsed before the error is dropped
-    takeRecords(document);
-    return parsed ? LoadResult::Loaded : LoadResult::NotParsed;
-}
-
-// Every "Group" and every "Channel", wherever it is, in document order.
-void ChanbookPrivate::takeRecords(const QDomDocument& document)
-{
-    for (QDomNode node = document.firstChild(); !node.isNull(); node = nextInDocument(node)) {
-        if (!node.isElement())
-            continue;
-        const QDomElement element = node.toElement();
-        const QString tag = element.tagName();
-        if (tag == groupTag)
-            m_groups.append(groupOf(element));
-        else if (tag == channelTag)
-            m_channels.append(channelOf(element));
+    if (!decoded || !ChannelReader::read(std::move(text), Chanbook::maxNestingDepth, m_groups, m_channels)) {
+        m_groups.clear(); // whatever was read before the fault is dropped
+        m_channels.clear();
+        return LoadResult::NotParsed;
     }
+    return LoadResult::Loaded;
 }
 
 void ChanbookPrivate::startWriteDocument()
@@ -191,8 +106,10 @@ void ChanbookPrivate::addChannels(const QList<ChannelInfo>& channels)
                                                          {Attr::groupUid, channel.groupUid},
                                                          {Attr::channelName, channel.channelName},
                                                          {Attr::type, channelTypeValue}});
-        QDomElement group = m_groupElements.value(channel.groupUid);
-        (group.isNull() ? root : group).appendChild(element);
+        // Channels of a group that is not written (its parent is missing, or it is in a
+        // loop of parents) go under the root too, as channels of unknown groups do.
+        QDomElement parent = m_groupDepths.value(channel.groupUid, 0) > 0 ? m_groupElements.value(channel.groupUid) : root;
+        parent.appendChild(element);
     }
 }
 
@@ -202,7 +119,10 @@ std::optional<QByteArray> ChanbookPrivate::finishWriteDocument()
     m_groupDepths.clear();
     if (m_tooDeep)
         return std::nullopt;
-    return XmlText::toGb2312(XmlText::serialise(m_writeDoc, 1));
+    QByteArray contents = XmlText::toGb2312(XmlText::serialise(m_writeDoc, 1));
+    if (contents.size() > Chanbook::maxFileSize)
+        return std::nullopt;
+    return contents;
 }
 
 } // namespace WALLGRID

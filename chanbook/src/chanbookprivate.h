@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chanbook.h"
+#include "channelfiles.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -21,9 +22,10 @@ public:
 
     explicit ChanbookPrivate(QObject* parent);
 
-    // Read side. The groups and channels of the last document loaded are kept rather
-    // than the document itself: a fraction of the memory, and the getters cost nothing.
-    LoadResult load(const QString& path);
+    // Read side: the contents of the file to read, as readRegularFile() gave them.
+    // The groups and channels of the last document loaded are kept rather than the
+    // document itself: a fraction of the memory, and the getters cost nothing.
+    LoadResult load(ChannelFiles::ReadStatus status, QByteArray bytes);
     const QList<GroupInfo>& groups() const { return m_groups; }
     const QList<ChannelInfo>& channels() const { return m_channels; }
 
@@ -31,14 +33,15 @@ public:
     void startWriteDocument();
     void addGroups(const QList<GroupInfo>& groups);
     void addChannels(const QList<ChannelInfo>& channels);
-    // The finished document in its declared encoding, none when its groups nest deeper
-    // than readers accept. Forgets the group elements.
+    // The finished document in its declared encoding, none when readers would refuse
+    // it: its groups nest deeper, or it is larger, than they accept. Forgets the group
+    // elements.
     std::optional<QByteArray> finishWriteDocument();
 
+    bool holdsList = false; // the read cycle took a list aside, for endRead() to return
     bool lastWritePublished = false;
 
 private:
-    void takeRecords(const QDomDocument& document);
     QDomElement createElement(const QString& tag, const QList<QPair<QString, QString>>& attributes);
 
     QDomDocument m_writeDoc;

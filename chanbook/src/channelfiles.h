@@ -18,6 +18,41 @@ bool renameNoReplace(const QString& from, const QString& to);
 // Atomic rename that replaces an existing `to`.
 bool renameReplacing(const QString& from, const QString& to);
 
+// Makes each step of the rename protocol (a few renames, and the reading of a file)
+// one step for every process that uses Chanbook on the same folder: a check and the
+// move or removal that follows it cannot interleave with another reader's. Held only
+// for such a step, never across calls; the system releases it when its holder dies.
+// Waits at most a few seconds for a holder that has stopped.
+class ProtocolLock
+{
+public:
+    ProtocolLock();
+    ~ProtocolLock();
+    ProtocolLock(const ProtocolLock&) = delete;
+    ProtocolLock& operator=(const ProtocolLock&) = delete;
+
+    // False when the folder is missing or the lock could not be had in time.
+    bool isHeld() const { return m_held; }
+
+private:
+#ifdef Q_OS_WIN
+    void* m_mutex = nullptr;
+#else
+    int m_fd = -1;
+#endif
+    bool m_held = false;
+};
+
+// Reader steps, each to be taken with the ProtocolLock held.
+// Makes readingPath() the list to read and tells whether there is one. A published
+// list is newer than any copy a reader holds, so it replaces that copy; with none
+// published, the copy another reader holds, or one left by a reader that died, is
+// the list.
+bool takeListForReading();
+// Puts the list back unless a newer one was published meanwhile, which makes the
+// copy stale. Another reader may have put it back already.
+void returnList();
+
 enum class ReadStatus { Read, Unreadable, TooLarge };
 // Reads a regular file of at most maxSize bytes. Directories, pipes and devices are
 // Unreadable, so nothing blocks on them.

@@ -6,8 +6,6 @@
 #include <QTextStream>
 #include <QVector>
 
-#include <algorithm>
-
 namespace WALLGRID {
 namespace XmlText {
 
@@ -79,6 +77,21 @@ char32_t nextCodePoint(const QString& text, int& i)
     return 0xFFFF;
 }
 
+// Appends "&#x<hex>;" without a temporary string: a list may hold millions of them.
+void appendReference(QByteArray& out, char32_t cp)
+{
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789ABCDEF"[cp & 0xF];
+        cp >>= 4;
+    } while (cp);
+    out.append("&#x");
+    while (count)
+        out.append(digits[--count]);
+    out.append(';');
+}
+
 } // namespace
 
 QByteArray toGb2312(const QString& xml)
@@ -99,9 +112,7 @@ QByteArray toGb2312(const QString& xml)
             out.append(char(code >> 8));
             out.append(char(code & 0xFF));
         } else {
-            out.append("&#x");
-            out.append(QByteArray::number(uint(cp), 16).toUpper());
-            out.append(';');
+            appendReference(out, cp);
         }
     }
     return out;
@@ -147,85 +158,6 @@ QTextCodec* codecFor(const QByteArray& bytes)
     return QTextCodec::codecForName(declared);
 }
 
-// Moves p past the first `terminator` at or after it (to end when there is none).
-const QChar* skipPast(const QChar* p, const QChar* end, QLatin1String terminator)
-{
-    const QStringView rest(p, end - p);
-    const qsizetype at = rest.indexOf(terminator);
-    return at < 0 ? end : p + at + terminator.size();
-}
-
-// Moves p past the '>' that closes the tag it is in, ignoring '>' inside quotes.
-const QChar* skipTag(const QChar* p, const QChar* end, bool* selfClosing)
-{
-    QChar quote;
-    QChar previous;
-    for (; p != end; ++p) {
-        const QChar ch = *p;
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
-            quote = ch;
-        } else if (ch == QLatin1Char('>')) {
-            if (selfClosing)
-                *selfClosing = previous == QLatin1Char('/');
-            return p + 1;
-        }
-        previous = ch;
-    }
-    return end;
-}
-
-int hexDigitValue(QChar ch)
-{
-    const ushort c = ch.unicode();
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Qt's XML reader keeps only the low 16 bits of a character reference, so references
-// to characters beyond U+FFFF are replaced by the characters themselves first. Only
-// attribute values are read, where both forms mean the same.
-void expandSupplementaryReferences(QString& text)
-{
-    const QLatin1String referenceStart("&#");
-    QString expanded;
-    int copiedUpTo = 0;
-    for (int at = text.indexOf(referenceStart); at >= 0; at = text.indexOf(referenceStart, at + 1)) {
-        int p = at + 2;
-        const bool hex = p < text.size() && text.at(p) == QLatin1Char('x');
-        const uint base = hex ? 16 : 10;
-        if (hex)
-            ++p;
-        const int digitsStart = p;
-        uint cp = 0;
-        // At most 7 digits: enough for U+10FFFF, and nothing can overflow.
-        for (; p < text.size() && p - digitsStart < 7; ++p) {
-            const int digit = hexDigitValue(text.at(p));
-            if (digit < 0 || uint(digit) >= base)
-                break;
-            cp = cp * base + uint(digit);
-        }
-        if (p == digitsStart || p >= text.size() || text.at(p) != QLatin1Char(';') || cp <= 0xFFFF || cp > 0x10FFFF)
-            continue;
-        // Built in one pass: replacing in place would be quadratic in the number of references.
-        expanded.append(text.constData() + copiedUpTo, at - copiedUpTo);
-        expanded.append(QChar::highSurrogate(cp));
-        expanded.append(QChar::lowSurrogate(cp));
-        copiedUpTo = p + 1;
-    }
-    if (copiedUpTo == 0)
-        return;
-    expanded.append(text.constData() + copiedUpTo, text.size() - copiedUpTo);
-    text = expanded;
-}
-
 } // namespace
 
 bool decode(const QByteArray& bytes, QString& text)
@@ -234,35 +166,6 @@ bool decode(const QByteArray& bytes, QString& text)
     if (!codec)
         return false;
     text = codec->toUnicode(bytes);
-    expandSupplementaryReferences(text);
-    return true;
-}
-
-bool nestsWithin(const QString& xml, int maxDepth)
-{
-    const QChar* p = xml.constData();
-    const QChar* const end = p + xml.size();
-    int depth = 0;
-    while ((p = std::find(p, end, QLatin1Char('<'))) != end) {
-        const QStringView rest(p, end - p);
-        if (rest.startsWith(QLatin1String("<!--"))) {
-            p = skipPast(p, end, QLatin1String("-->"));
-        } else if (rest.startsWith(QLatin1String("<![CDATA["))) {
-            p = skipPast(p, end, QLatin1String("]]>"));
-        } else if (rest.startsWith(QLatin1String("<?"))) {
-            p = skipPast(p, end, QLatin1String("?>"));
-        } else if (rest.startsWith(QLatin1String("<!"))) {
-            p = skipTag(p, end, nullptr);
-        } else if (rest.startsWith(QLatin1String("</"))) {
-            depth = std::max(0, depth - 1); // no credit for stray end tags
-            p = skipTag(p, end, nullptr);
-        } else {
-            bool selfClosing = false;
-            p = skipTag(p, end, &selfClosing);
-            if (!selfClosing && ++depth > maxDepth)
-                return false;
-        }
-    }
     return true;
 }
 

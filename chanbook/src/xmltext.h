@@ -23,9 +23,5 @@ QByteArray toGb2312(const QString& xml);
 // False when the named encoding is unknown.
 bool decode(const QByteArray& bytes, QString& text);
 
-// Whether the elements of `xml` nest no deeper than maxDepth. The DOM parser
-// recurses once per level, so a hostile file could otherwise exhaust the stack.
-bool nestsWithin(const QString& xml, int maxDepth);
-
 } // namespace XmlText
 } // namespace WALLGRID

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
-#include <algorithm>
 #include <memory>
 
 namespace WALLGRID {
@@ -58,23 +58,15 @@ inline ChannelList readList(bool* loaded = nullptr)
     return list;
 }
 
-// Readers return document order, which follows the nesting: compare as sets.
-inline ChannelList sortedByUid(ChannelList list)
+// A read cycle on a thread with a 1 MiB stack, the default of a Windows main thread.
+inline ChannelList readListOnSmallStack(bool* loaded = nullptr)
 {
-    std::sort(list.groups.begin(), list.groups.end(),
-              [](const GroupInfo& a, const GroupInfo& b) { return a.groupUid < b.groupUid; });
-    std::sort(list.channels.begin(), list.channels.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
-        return std::tie(a.groupUid, a.deviceId, a.channelIndex, a.channelName)
-             < std::tie(b.groupUid, b.deviceId, b.channelIndex, b.channelName);
-    });
+    ChannelList list;
+    const std::unique_ptr<QThread> thread(QThread::create([&list, loaded] { list = readList(loaded); }));
+    thread->setStackSize(1024 * 1024);
+    thread->start();
+    thread->wait();
     return list;
-}
-
-inline bool sameContent(const ChannelList& a, const ChannelList& b)
-{
-    const ChannelList sa = sortedByUid(a);
-    const ChannelList sb = sortedByUid(b);
-    return sa.groups == sb.groups && sa.channels == sb.channels;
 }
 
 // Runs each test in a fresh directory that holds the "WallgridDB" folder; Chanbook

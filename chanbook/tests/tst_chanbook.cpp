@@ -6,8 +6,13 @@
 #include <QTextCodec>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+Q_DECLARE_METATYPE(WALLGRID::GroupInfo)
 
 using namespace WALLGRID;
 
@@ -40,6 +45,26 @@ QByteArray channelFile(const QString& groupName, const char* encoding, const QSt
     return QTextCodec::codecForName(encoding)->fromUnicode(text);
 }
 
+// A document type whose internal subset is `subset`, then `body`.
+QByteArray withInternalSubset(const QByteArray& subset, const QByteArray& body)
+{
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE ChannelTree [" + subset + "]>\n" + body;
+}
+
+// 200 KB that expand to 2.5 billion characters.
+QByteArray entityReferencedOften()
+{
+    return withInternalSubset("<!ENTITY e \"" + QByteArray(50000, 'x') + "\">",
+                              "<ChannelTree><Group groupName=\"" + QByteArray("&e;").repeated(50000) + "\"/></ChannelTree>");
+}
+
+// An entity whose text nests `levels` elements.
+QByteArray entityNesting(int levels)
+{
+    return withInternalSubset("<!ENTITY e \"" + QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels) + "\">",
+                              "<ChannelTree>&e;</ChannelTree>");
+}
+
 const ChannelList& smallList()
 {
     static const ChannelList list = demoChannelList(5, 3);
@@ -55,6 +80,14 @@ QDomElement elementWith(const QDomDocument& document, const QString& tag, const 
             return nodes.item(i).toElement();
     }
     return {};
+}
+
+// The file the writer publishes for `list`.
+QByteArray publishedFileOf(const ChannelList& list)
+{
+    WorkingDirectory scratch;
+    publish(list);
+    return readFile(WorkingDirectory::published());
 }
 
 } // namespace
@@ -83,19 +116,27 @@ private slots:
     void laterGroupListsNestUnderEarlierOnes();
     void groupChainsNoDeeperThanReadersAccept_data();
     void groupChainsNoDeeperThanReadersAccept();
+    void channelsOfUnplacedGroupsAreWritten_data();
+    void channelsOfUnplacedGroupsAreWritten();
+    void writtenFilesStayWithinTheSizeLimit_data();
+    void writtenFilesStayWithinTheSizeLimit();
 
     void missingFileKeepsThePreviousList();
     void readerGetsFalseDuringAWrite();
     void overlappingReaderDeletesItsStaleCopy();
     void readerEndingDuringAWriteDoesNotBlockIt();
-    void leftoverReadingCopyIsReadOnceThenRemoved();
+    void leftoverReadingCopy_data();
+    void leftoverReadingCopy();
     void failedWriteIsNotPublished();
+    void stoppedLockHolderDoesNotHangReaders();
 
     void attributesAreReadLeniently();
     void channelIndexIsDecimalOrZero_data();
     void channelIndexIsDecimalOrZero();
     void unparsableFilesGiveEmptyLists_data();
     void unparsableFilesGiveEmptyLists();
+    void documentTypesWithoutSubsetAreRead_data();
+    void documentTypesWithoutSubsetAreRead();
     void sizeLimit_data();
     void sizeLimit();
     void directoryInPlaceOfTheFile();
@@ -335,6 +376,73 @@ void TestChanbook::groupChainsNoDeeperThanReadersAccept()
     }
 }
 
+void TestChanbook::channelsOfUnplacedGroupsAreWritten_data()
+{
+    QTest::addColumn<QList<GroupInfo>>("groups");
+    auto group = [](const char* uid, const char* parent) {
+        return GroupInfo{QString::fromLatin1(uid), QStringLiteral("Group ") + QString::fromLatin1(uid), QString::fromLatin1(parent)};
+    };
+    QTest::newRow("missing parent") << QList<GroupInfo>{group("g", "nowhere")};
+    QTest::newRow("own parent") << QList<GroupInfo>{group("g", "g")};
+    QTest::newRow("loop of two") << QList<GroupInfo>{group("g", "h"), group("h", "g")};
+    QTest::newRow("below a loop") << QList<GroupInfo>{group("h", "i"), group("i", "h"), group("g", "h")};
+    QTest::newRow("uid given again, last one unplaced") << QList<GroupInfo>{group("g", ""), group("g", "nowhere")};
+}
+
+void TestChanbook::channelsOfUnplacedGroupsAreWritten()
+{
+    QFETCH(QList<GroupInfo>, groups);
+
+    const GroupInfo top{QStringLiteral("top"), QStringLiteral("Top"), QString()};
+    const ChannelInfo placed{QStringLiteral("d1"), 1, QStringLiteral("In top"), top.groupUid};
+    const ChannelInfo unplaced{QStringLiteral("d2"), 2, QStringLiteral("In g"), QStringLiteral("g")};
+    publish({groups + QList<GroupInfo>{top}, {placed, unplaced}});
+    QVERIFY(chanbook().lastWritePublished());
+
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(WorkingDirectory::published())));
+    const QDomElement root = document.documentElement();
+    QCOMPARE(elementWith(document, QStringLiteral("Channel"), QStringLiteral("deviceId"), QStringLiteral("d2")).parentNode(),
+             QDomNode(root));
+    QCOMPARE(elementWith(document, QStringLiteral("Channel"), QStringLiteral("deviceId"), QStringLiteral("d1")).parentNode(),
+             QDomNode(elementWith(document, QStringLiteral("Group"), QStringLiteral("groupUid"), top.groupUid)));
+    QCOMPARE(readList().channels, (QList<ChannelInfo>{placed, unplaced}));
+}
+
+void TestChanbook::writtenFilesStayWithinTheSizeLimit_data()
+{
+    QTest::addColumn<int>("overLimit");
+    QTest::addColumn<bool>("published");
+    QTest::newRow("at the limit") << 0 << true;
+    QTest::newRow("one byte over") << 1 << false;
+}
+
+void TestChanbook::writtenFilesStayWithinTheSizeLimit()
+{
+    QFETCH(int, overLimit);
+    QFETCH(bool, published);
+
+    // One channel whose name fills the file up to the limit, and `overLimit` bytes more:
+    // mostly "臺", which GB2312 lacks and which goes as an 8-byte reference.
+    auto listWithName = [](qint64 bytes) {
+        const QString name = QString(int(bytes / 8), QChar(0x81FA)) + QString(int(bytes % 8), QLatin1Char('x'));
+        return ChannelList{{}, {{QStringLiteral("d"), 1, name, QStringLiteral("g")}}};
+    };
+    publish(listWithName(0));
+    const qint64 frame = QFileInfo(WorkingDirectory::published()).size();
+    const ChannelList list = listWithName(Chanbook::maxFileSize - frame + overLimit);
+    publish(list);
+
+    QCOMPARE(chanbook().lastWritePublished(), published);
+    QCOMPARE(WorkingDirectory::files(), published ? QStringList{QStringLiteral("Channel.xml")} : QStringList());
+    if (published) {
+        QCOMPARE(QFileInfo(WorkingDirectory::published()).size(), Chanbook::maxFileSize);
+        bool loaded = false;
+        QVERIFY(readList(&loaded).channels == list.channels);
+        QVERIFY(loaded);
+    }
+}
+
 void TestChanbook::missingFileKeepsThePreviousList()
 {
     publish(smallList());
@@ -398,18 +506,37 @@ void TestChanbook::readerEndingDuringAWriteDoesNotBlockIt()
     QVERIFY(sameContent(readList(), next));
 }
 
-void TestChanbook::leftoverReadingCopyIsReadOnceThenRemoved()
+void TestChanbook::leftoverReadingCopy_data()
 {
-    // A reader that died mid-cycle left its copy; the next cycle reads that older list
-    // and clears it, the one after reads the published list.
-    publish(smallList());
-    QVERIFY(QFile::rename(WorkingDirectory::published(), WorkingDirectory::reading()));
-    const ChannelList next = demoChannelList(2, 2, 1);
-    publish(next);
+    QTest::addColumn<bool>("hostile");
+    QTest::addColumn<bool>("republished");
+    QTest::newRow("older list, list published since") << false << true;
+    QTest::newRow("hostile list, list published since") << true << true;
+    QTest::newRow("older list, none published") << false << false;
+    QTest::newRow("hostile list, none published") << true << false;
+}
 
-    QVERIFY(sameContent(readList(), smallList()));
-    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
-    QVERIFY(sameContent(readList(), next));
+void TestChanbook::leftoverReadingCopy()
+{
+    QFETCH(bool, hostile);
+    QFETCH(bool, republished);
+
+    // A reader that died mid-cycle left its copy behind.
+    writeFile(WorkingDirectory::reading(), hostile ? entityReferencedOften() : publishedFileOf(smallList()));
+    const ChannelList next = demoChannelList(2, 2, 1);
+    if (republished)
+        publish(next);
+
+    // A published list is newer than any copy left aside, so it wins; with none
+    // published, the copy is the list and goes back into place.
+    const bool expectLoaded = republished || !hostile;
+    const ChannelList expected = republished ? next : hostile ? ChannelList() : smallList();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        bool loaded = !expectLoaded;
+        QVERIFY(sameContent(readList(&loaded), expected));
+        QCOMPARE(loaded, expectLoaded);
+        QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    }
 }
 
 void TestChanbook::failedWriteIsNotPublished()
@@ -423,6 +550,27 @@ void TestChanbook::failedWriteIsNotPublished()
     publish(smallList());
     QVERIFY(chanbook().lastWritePublished());
     QVERIFY(sameContent(readList(), smallList()));
+}
+
+void TestChanbook::stoppedLockHolderDoesNotHangReaders()
+{
+#ifdef Q_OS_UNIX
+    publish(smallList());
+    // Another process that took the folder's lock and stopped there.
+    const int folder = ::open("WallgridDB", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    QCOMPARE(::flock(folder, LOCK_EX), 0);
+    bool loaded = true;
+    readList(&loaded); // gives up after a few seconds
+    QVERIFY(!loaded);
+    ::close(folder);
+
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    QVERIFY(sameContent(readList(&loaded), smallList()));
+    QVERIFY(loaded);
+#else
+    QSKIP("the folder lock is a flock() on POSIX systems");
+#endif
 }
 
 void TestChanbook::attributesAreReadLeniently()
@@ -465,12 +613,7 @@ void TestChanbook::unparsableFilesGiveEmptyLists_data()
 {
     QTest::addColumn<QByteArray>("bytes");
 
-    QByteArray valid;
-    {
-        WorkingDirectory scratch;
-        publish(smallList());
-        valid = readFile(WorkingDirectory::published());
-    }
+    const QByteArray valid = publishedFileOf(smallList());
     QTest::newRow("truncated") << valid.left(valid.size() / 2);
     QTest::newRow("cut in a character") << valid.left(valid.indexOf("\xB1\xB1") + 1); // inside "北"
     QTest::newRow("malformed") << QByteArray("<ChannelTree><Group groupUid=\"a\"></ChannelTree>");
@@ -486,24 +629,54 @@ void TestChanbook::unparsableFilesGiveEmptyLists_data()
     for (char level = 'b'; level <= 'j'; ++level)
         entities += QByteArray("<!ENTITY ") + level + " \"" + QByteArray("&") .append(char(level - 1)).append(';').repeated(10) + "\">";
     QTest::newRow("entity expansion") << entities + "]><ChannelTree><Group groupName=\"&j;\"/></ChannelTree>";
+    QTest::newRow("entity of 50,000 characters referenced 50,000 times") << entityReferencedOften();
+    QTest::newRow("entity nesting 30,000 levels") << entityNesting(30000);
+    QTest::newRow("entity nesting 5,000 levels") << entityNesting(5000);
+    const QByteArray list = "<ChannelTree><Group groupUid=\"g\"/></ChannelTree>";
+    QTest::newRow("unused entity") << withInternalSubset("<!ENTITY e \"x\">", list);
+    QTest::newRow("parameter entity") << withInternalSubset("<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;", list);
+    QTest::newRow("subset without entities") << withInternalSubset("<!ELEMENT ChannelTree ANY>", list);
+    QTest::newRow("subset after a system id")
+        << "<!DOCTYPE ChannelTree SYSTEM \"a[1].dtd\" [<!ENTITY e \"x\">]>" + list;
+    QTest::newRow("undeclared entity") << QByteArray("<ChannelTree><Group groupName=\"&e;\"/></ChannelTree>");
 }
 
 void TestChanbook::unparsableFilesGiveEmptyLists()
 {
     QFETCH(QByteArray, bytes);
 
-    publish(smallList());
-    QVERIFY(sameContent(readList(), smallList()));
-    writeFile(WorkingDirectory::published(), bytes);
+    // Once here, once on a small stack; each time after a list was loaded.
+    for (const bool smallStack : {false, true}) {
+        publish(smallList());
+        QVERIFY(sameContent(readList(), smallList()));
+        writeFile(WorkingDirectory::published(), bytes);
 
-    bool loaded = true;
-    const ChannelList list = readList(&loaded);
-    QVERIFY(!loaded);
-    QVERIFY(list.groups.isEmpty());
-    QVERIFY(list.channels.isEmpty());
-    // The file is put back untouched for its publisher to replace.
-    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
-    QCOMPARE(readFile(WorkingDirectory::published()), bytes);
+        bool loaded = true;
+        const ChannelList list = smallStack ? readListOnSmallStack(&loaded) : readList(&loaded);
+        QVERIFY(!loaded);
+        QVERIFY(list.groups.isEmpty());
+        QVERIFY(list.channels.isEmpty());
+        // The file is put back untouched for its publisher to replace.
+        QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+        QCOMPARE(readFile(WorkingDirectory::published()), bytes);
+    }
+}
+
+void TestChanbook::documentTypesWithoutSubsetAreRead_data()
+{
+    QTest::addColumn<QByteArray>("doctype");
+    QTest::newRow("the writer's") << QByteArray("<!DOCTYPE writeDomDoc>");
+    QTest::newRow("system id, never fetched") << QByteArray("<!DOCTYPE ChannelTree SYSTEM \"/dev/zero\">");
+    QTest::newRow("bracket inside an id") << QByteArray("<!DOCTYPE ChannelTree PUBLIC \"-//x//y//EN\" 'a[1].dtd'>");
+}
+
+void TestChanbook::documentTypesWithoutSubsetAreRead()
+{
+    QFETCH(QByteArray, doctype);
+    writeFile(WorkingDirectory::published(), doctype + "<ChannelTree><Group groupUid=\"g\"/></ChannelTree>");
+    bool loaded = false;
+    QCOMPARE(readList(&loaded).groups, (QList<GroupInfo>{{QStringLiteral("g"), QString(), QString()}}));
+    QVERIFY(loaded);
 }
 
 void TestChanbook::sizeLimit_data()

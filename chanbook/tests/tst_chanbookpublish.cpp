@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QSet>
 
+#include <vector>
+
 using namespace WALLGRID;
 
 namespace {
@@ -32,6 +34,40 @@ QStringList inHere(QStringList arguments)
     return arguments << QStringLiteral("--dir") << QDir::currentPath();
 }
 
+QStringList demoListArguments(int groups, int channelsPerGroup)
+{
+    return inHere({QStringLiteral("--groups"), QString::number(groups), QStringLiteral("--channels-per-group"),
+                   QString::number(channelsPerGroup)});
+}
+
+// A reading process that loops for `seconds`, or holds its first list until killed.
+std::unique_ptr<QProcess> startReader(int groups, int channelsPerGroup, int seconds, bool hold = false)
+{
+    auto reader = std::make_unique<QProcess>();
+    reader->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments = demoListArguments(groups, channelsPerGroup) << QStringLiteral("--seconds") << QString::number(seconds);
+    if (hold)
+        arguments << QStringLiteral("--hold");
+    reader->start(QStringLiteral(CHANBOOK_READLOOP), arguments);
+    return reader;
+}
+
+// Waits for the reader's first line: it is about to start reading.
+bool waitUntilReading(QProcess& reader)
+{
+    while (!reader.canReadLine()) {
+        if (!reader.waitForReadyRead(10000))
+            return false;
+    }
+    return reader.readLine() == "reading\n";
+}
+
+void killProcess(QProcess& process)
+{
+    process.kill(); // SIGKILL: no clean-up of any kind
+    process.waitForFinished();
+}
+
 } // namespace
 
 class TestChanbookPublish : public QObject
@@ -47,6 +83,13 @@ private slots:
     void refusesBadInput_data();
     void refusesBadInput();
     void readerSeesOnlyWholeVersionsWhileAnotherProcessPublishes();
+    void refusesToPublishWhatReadersRefuse_data();
+    void refusesToPublishWhatReadersRefuse();
+    void readersNeverLoseTheList_data();
+    void readersNeverLoseTheList();
+    void killedReaderLeavesTheList_data();
+    void killedReaderLeavesTheList();
+    void killedWriterLeavesNoBrokenList();
 
 private:
     std::unique_ptr<WorkingDirectory> m_dir;
@@ -178,6 +221,141 @@ void TestChanbookPublish::readerSeesOnlyWholeVersionsWhileAnotherProcessPublishe
     QVERIFY(loaded);
     QCOMPARE(demoListVersion(last), versions);
     QVERIFY(sameContent(last, demoChannelList(groups, channelsPerGroup, versions)));
+}
+
+void TestChanbookPublish::refusesToPublishWhatReadersRefuse_data()
+{
+    QTest::addColumn<QByteArray>("json");
+
+    // "臺" is not in GB2312: each one is written as an 8-byte character reference.
+    const QByteArray longName = QString(int(Chanbook::maxFileSize / 8) + 1, QChar(0x81FA)).toUtf8();
+    QTest::newRow("larger than readers accept")
+        << R"({"channels": [{"deviceId": "d", "channelIndex": 1, "channelName": ")" + longName + R"(", "groupUid": "g"}]})";
+    QByteArray chain = R"({"groups": [{"groupUid": "0", "groupName": "0"})";
+    for (int level = 1; level < Chanbook::maxNestingDepth; ++level)
+        chain += QStringLiteral(R"(, {"groupUid": "%1", "groupName": "%1", "parentGroupUid": "%2"})").arg(level).arg(level - 1).toUtf8();
+    QTest::newRow("nested deeper than readers accept") << chain + "]}";
+}
+
+void TestChanbookPublish::refusesToPublishWhatReadersRefuse()
+{
+    QFETCH(QByteArray, json);
+
+    QFile file(QStringLiteral("list.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+    const Run run = runPublisher(inHere({QStringLiteral("--json"), QStringLiteral("list.json")}));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(QStringLiteral("not published")), qPrintable(run.errors));
+    QVERIFY(WorkingDirectory::files().isEmpty());
+}
+
+void TestChanbookPublish::readersNeverLoseTheList_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<bool>("withWriter");
+    QTest::newRow("two readers") << 2 << false;
+    QTest::newRow("three readers") << 3 << false;
+    QTest::newRow("two readers and a writer") << 2 << true;
+    QTest::newRow("three readers and a writer") << 3 << true;
+}
+
+void TestChanbookPublish::readersNeverLoseTheList()
+{
+    QFETCH(int, readers);
+    QFETCH(bool, withWriter);
+
+    const int groups = 6;
+    const int channelsPerGroup = 5;
+    const int versions = withWriter ? 300 : 1;
+    publish(demoChannelList(groups, channelsPerGroup, 1));
+    std::vector<std::unique_ptr<QProcess>> readerProcesses;
+    for (int i = 0; i < readers; ++i)
+        readerProcesses.push_back(startReader(groups, channelsPerGroup, 3));
+    QProcess writer;
+    if (withWriter) {
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QStringLiteral(CHANBOOK_PUBLISH),
+                     demoListArguments(groups, channelsPerGroup) << QStringLiteral("--versions") << QString::number(versions));
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitCode(), 0);
+    }
+    for (const auto& reader : readerProcesses) {
+        QVERIFY(reader->waitForFinished(60000));
+        const QByteArray output = reader->readAllStandardOutput();
+        QVERIFY2(reader->exitStatus() == QProcess::NormalExit && reader->exitCode() == 0, output.constData());
+        const QList<QByteArray> counts = output.split('\n').value(1).split(' ');
+        const int loaded = counts.value(0).toInt();
+        const int missed = counts.value(1).toInt();
+        qInfo("reader: %d cycles loaded a list, %d found none", loaded, missed);
+        QVERIFY(loaded > 0);
+        if (!withWriter)
+            QCOMPARE(missed, 0); // a list is always published or held aside by a reader
+    }
+
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    bool loaded = false;
+    const ChannelList list = readList(&loaded);
+    QVERIFY(loaded);
+    QVERIFY(sameContent(list, demoChannelList(groups, channelsPerGroup, versions)));
+}
+
+void TestChanbookPublish::killedReaderLeavesTheList_data()
+{
+    QTest::addColumn<bool>("holding");
+    QTest::addColumn<int>("kills");
+    QTest::newRow("while it holds the list aside") << true << 1;
+    QTest::newRow("at moments spread over its cycles") << false << 12;
+}
+
+void TestChanbookPublish::killedReaderLeavesTheList()
+{
+    QFETCH(bool, holding);
+    QFETCH(int, kills);
+
+    const ChannelList list = demoChannelList(40, 25, 1);
+    publish(list);
+    for (int round = 0; round < kills; ++round) {
+        const std::unique_ptr<QProcess> reader = startReader(40, 25, 30, holding);
+        QVERIFY(waitUntilReading(*reader));
+        QThread::msleep(holding ? 200 : 3 + round * 7 % 40);
+        killProcess(*reader);
+
+        // The next cycle, here, finds the list and puts it back in place.
+        bool loaded = false;
+        QVERIFY(sameContent(readList(&loaded), list));
+        QVERIFY(loaded);
+        QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    }
+}
+
+void TestChanbookPublish::killedWriterLeavesNoBrokenList()
+{
+    const int groups = 40;
+    const int channelsPerGroup = 25;
+    for (int round = 0; round < 8; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(CHANBOOK_PUBLISH),
+                     demoListArguments(groups, channelsPerGroup) << QStringLiteral("--versions") << QStringLiteral("100000"));
+        QVERIFY(writer.waitForStarted());
+        QThread::msleep(60 + round * 37 % 200);
+        killProcess(writer);
+
+        // A read finds a whole version or none (the writer withdraws the list it
+        // replaces): one of the killed writer's, or the one published here before.
+        bool loaded = false;
+        const ChannelList found = readList(&loaded);
+        if (loaded)
+            QVERIFY(sameContent(found, demoChannelList(groups, channelsPerGroup, demoListVersion(found))));
+        // A clean write cycle publishes over whatever the killed one left.
+        const ChannelList next = demoChannelList(groups, channelsPerGroup, 1000 + round);
+        publish(next);
+        QVERIFY(chanbook().lastWritePublished());
+        QVERIFY(sameContent(readList(&loaded), next));
+        QVERIFY(loaded);
+        QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChanbookPublish)

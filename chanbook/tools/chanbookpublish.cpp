@@ -140,7 +140,10 @@ int main(int argc, char* argv[])
         if (options->jsonFile.isEmpty())
             list = demoChannelList(options->groups, options->channelsPerGroup, options->versions > 1 ? version : 0);
         if (!publish(*list)) {
-            err() << "chanbook-publish: could not write " << QDir::current().absoluteFilePath(QStringLiteral("WallgridDB")) << Qt::endl;
+            err() << "chanbook-publish: the list was not published: "
+                  << QDir::current().absoluteFilePath(QStringLiteral("WallgridDB"))
+                  << " could not be written, or readers would refuse the file (over " << Chanbook::maxFileSize
+                  << " bytes, or groups nested deeper than " << Chanbook::maxNestingDepth - 2 << " levels)" << Qt::endl;
             return NotPublished;
         }
     }

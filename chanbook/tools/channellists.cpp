@@ -6,8 +6,10 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace WALLGRID {
 
@@ -61,6 +63,28 @@ ChannelList demoChannelList(int groups, int channelsPerGroup, int version)
         }
     }
     return list;
+}
+
+namespace {
+
+ChannelList sortedByUid(ChannelList list)
+{
+    std::sort(list.groups.begin(), list.groups.end(),
+              [](const GroupInfo& a, const GroupInfo& b) { return a.groupUid < b.groupUid; });
+    std::sort(list.channels.begin(), list.channels.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
+        return std::tie(a.groupUid, a.deviceId, a.channelIndex, a.channelName)
+             < std::tie(b.groupUid, b.deviceId, b.channelIndex, b.channelName);
+    });
+    return list;
+}
+
+} // namespace
+
+bool sameContent(const ChannelList& a, const ChannelList& b)
+{
+    const ChannelList sa = sortedByUid(a);
+    const ChannelList sb = sortedByUid(b);
+    return sa.groups == sb.groups && sa.channels == sb.channels;
 }
 
 int demoListVersion(const ChannelList& list)

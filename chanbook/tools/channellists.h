@@ -21,6 +21,10 @@ struct ChannelList
 // version % 3 extra channels, so that versions differ in content and in size.
 ChannelList demoChannelList(int groups, int channelsPerGroup, int version = 0);
 
+// Whether both hold the same groups and channels, in whatever order: readers return
+// document order, which follows the nesting.
+bool sameContent(const ChannelList& a, const ChannelList& b);
+
 // The version demoChannelList() marked the list with, 0 when there is none.
 int demoListVersion(const ChannelList& list);
 
