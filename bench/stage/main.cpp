@@ -11,6 +11,8 @@
 #include "wallgridinit.h"
 #include "wallgridrecords.h"
 
+#include "benchtiming.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -19,11 +21,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <functional>
-#include <vector>
 
 using namespace WALLGRID;
+
+using bench::Timing;
+using bench::timed;
 
 namespace {
 
@@ -31,34 +33,12 @@ constexpr int side = 6;   // 6 x 6 screens
 constexpr int split = 36; // windows per screen
 const QSize sizes[] = {QSize(1280, 720), QSize(1600, 900)};
 
-struct Timing
-{
-    std::vector<double> milliseconds;
-
-    double median() const
-    {
-        std::vector<double> sorted = milliseconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    double fastest() const { return *std::min_element(milliseconds.begin(), milliseconds.end()); }
-};
-
 struct Timings
 {
     Timing build;    // from nothing to a painted grid
     Timing relayout; // a new size: widgets placed, nothing painted yet
     Timing repaint;  // painting the grid at its new place
 };
-
-// Processor time rather than wall time: the figures should not depend on what else the
-// machine runs meanwhile.
-double timed(const std::function<void()>& work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
-}
 
 // What the business object makes of the server's report for such a wall.
 MatrixCellsLayoutInfo wallReport()
