@@ -46,15 +46,20 @@ QtSingleApplication::QtSingleApplication(const QString& id, int& argc, char** ar
     , m_serverName(socketNameFor(id))
 {
     m_lock = new QLockFile(QDir::temp().filePath(m_serverName + QStringLiteral(".lock")));
-    // A lock whose owner died is recognised by QLockFile (dead pid) and removed by tryLock.
-    if (m_lock->tryLock(0))
-        becomePrimary();
 }
 
 QtSingleApplication::~QtSingleApplication()
 {
     delete m_server;
     delete m_lock; // unlocks
+}
+
+bool QtSingleApplication::isRunning()
+{
+    // A lock whose owner died is recognised by QLockFile (dead pid) and removed by tryLock.
+    if (!m_primary && m_lock->tryLock(0))
+        becomePrimary();
+    return !m_primary;
 }
 
 void QtSingleApplication::becomePrimary()

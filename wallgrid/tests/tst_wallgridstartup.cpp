@@ -15,6 +15,7 @@ class TestWallgridStartup : public QObject
 
 private slots:
     void firstInstanceCreatesDatabaseAndRunsUntilTerminated();
+    void wrongArgumentStartBesideCorrectOneLeavesItRunning();
 };
 
 namespace {
@@ -49,6 +50,34 @@ void TestWallgridStartup::firstInstanceCreatesDatabaseAndRunsUntilTerminated()
     QVERIFY(running.waitForFinished(10000));
     QCOMPARE(running.exitStatus(), QProcess::NormalExit);
     QCOMPARE(running.exitCode(), 0);
+}
+
+void TestWallgridStartup::wrongArgumentStartBesideCorrectOneLeavesItRunning()
+{
+    // Started at the same moment, a start with one argument must not take the instance id
+    // from under the correct start, which would then hand over to it and exit.
+    for (int round = 1; round <= 6; ++round) {
+        QTemporaryDir wrongDir;
+        QTemporaryDir rightDir;
+        const QString wrong = copyProgramTo(wrongDir.path());
+        const QString right = copyProgramTo(rightDir.path());
+        QVERIFY(!wrong.isEmpty() && !right.isEmpty());
+
+        QProcess wrongStart;
+        QProcess rightStart;
+        wrongStart.start(wrong, {QStringLiteral("alarmclient")});
+        rightStart.start(right, kInvoker);
+        QVERIFY(wrongStart.waitForStarted() && rightStart.waitForStarted());
+        QVERIFY(wrongStart.waitForFinished(10000));
+        QCOMPARE(wrongStart.exitCode(), 0);
+        const QString db = QDir(rightDir.path()).filePath(QStringLiteral("WallgridDB/Wallgrid.db"));
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(db) || rightStart.state() == QProcess::NotRunning, qPrintable(QString::number(round)), 10000);
+        QVERIFY2(rightStart.state() == QProcess::Running, qPrintable(QStringLiteral("round %1: no Wallgrid runs").arg(round)));
+        QVERIFY(!rightStart.waitForFinished(300));
+        ::kill(pid_t(rightStart.processId()), SIGTERM);
+        QVERIFY(rightStart.waitForFinished(10000));
+        QCOMPARE(rightStart.exitStatus(), QProcess::NormalExit);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWallgridStartup)
