@@ -1,8 +1,11 @@
+#include "processstatus.h"
 #include "programcopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +19,7 @@ class TestWallgridStartup : public QObject
 private slots:
     void firstInstanceCreatesDatabaseAndRunsUntilTerminated();
     void wrongArgumentStartBesideCorrectOneLeavesItRunning();
+    void terminatedDuringStartUpEndsCleanly();
 };
 
 namespace {
@@ -78,6 +82,39 @@ void TestWallgridStartup::wrongArgumentStartBesideCorrectOneLeavesItRunning()
         QVERIFY(rightStart.waitForFinished(10000));
         QCOMPARE(rightStart.exitStatus(), QProcess::NormalExit);
     }
+}
+
+void TestWallgridStartup::terminatedDuringStartUpEndsCleanly()
+{
+    QTemporaryDir dir;
+    const QString program = copyProgramTo(dir.path());
+    QVERIFY(!program.isEmpty());
+    // Holding the database locked keeps the program in its start-up (the server store waits
+    // for the lock), after the SDK has started.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("WallgridDB")));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        db.setDatabaseName(QDir(dir.path()).filePath(QStringLiteral("WallgridDB/Wallgrid.db")));
+        QVERIFY(db.open());
+        QSqlQuery lock(db);
+        QVERIFY(lock.exec(QStringLiteral("create table holder(x int)")));
+        QVERIFY(lock.exec(QStringLiteral("begin exclusive")));
+
+        QProcess process;
+        process.start(program, kInvoker);
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        QVERIFY(pollFor([pid] { return hasFileOpen(pid, QStringLiteral("Wallgrid.db")); }, 10000));
+        ::kill(pid_t(pid), SIGTERM);
+        QTest::qWait(100);
+        QVERIFY(lock.exec(QStringLiteral("rollback")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 QTEST_GUILESS_MAIN(TestWallgridStartup)
