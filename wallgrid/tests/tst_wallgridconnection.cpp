@@ -220,8 +220,8 @@ void TestWallgridConnection::unreachableServerFailsWithinFiveSeconds()
 
 void TestWallgridConnection::refusedOperationKeepsConnection()
 {
+    HubReceiver receiver; // connected while the SDK's thread is quiet, not while it emits
     reconnect();
-    HubReceiver receiver;
     // A channelIndex of -5 in the channel file: channel number -4, which no server has.
     business().setScreenChannels(1, {{QStringLiteral("DEV-9"), -5, QStringLiteral("bad"), QStringLiteral("{g}")}});
     QVERIFY(m_sim->waitForOutput(QStringLiteral("refused: setScreenChannels")));
@@ -229,17 +229,17 @@ void TestWallgridConnection::refusedOperationKeepsConnection()
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->state().value(QStringLiteral("screens")).toArray().at(0).toObject()
                                   .value(QStringLiteral("split")).toInt(), 16, 5000);
     QTest::qWait(200);
-    QVERIFY(receiver.states.isEmpty()); // no loss
+    QCOMPARE(receiver.states, (QList<QPair<QString, bool>>{{QStringLiteral("sim"), true}})); // no loss
 }
 
 void TestWallgridConnection::frozenSimulatorIsLostConnection()
 {
-    reconnect();
     HubReceiver receiver;
+    reconnect();
     m_sim->freeze();
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.states.size(), 1, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.states.size(), 2, 6000);
     m_sim->thaw();
-    QCOMPARE(receiver.states.first(), qMakePair(QStringLiteral("sim"), false));
+    QCOMPARE(receiver.states.last(), qMakePair(QStringLiteral("sim"), false));
     QVERIFY(receiver.allOnGuiThread());
 }
 

@@ -1,5 +1,6 @@
 #include "simclient.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -96,6 +97,8 @@ void SimClient::scheduleTurn()
 void SimClient::serve()
 {
     m_turnScheduled = false;
+    QElapsedTimer turn;
+    turn.start();
     int handedOn = 0;
     while (m_open) {
         if (answersPileUp() && !m_peerGone) {
@@ -103,7 +106,7 @@ void SimClient::serve()
                 m_notReadingTimer->start();
             break; // resumed when its answers drain
         }
-        if (handedOn == messagesPerTurn) {
+        if (handedOn == messagesPerTurn || (handedOn > 0 && turn.hasExpired(turnBudgetMs))) {
             scheduleTurn(); // after the other clients had theirs
             break;
         }

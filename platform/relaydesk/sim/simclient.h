@@ -20,6 +20,7 @@ class SimClient : public QObject
 
 public:
     static constexpr int messagesPerTurn = 16;
+    static constexpr int turnBudgetMs = 5; // a turn ends after this, even short of 16
     static constexpr qint64 readChunkBytes = 64 * 1024;       // also the socket's read buffer
     static constexpr qint64 unreadAnswersBytes = 256 * 1024;  // no requests taken beyond this
     static constexpr int greetingTimeoutMs = 10000;

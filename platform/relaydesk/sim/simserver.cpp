@@ -4,13 +4,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace relaydesk {
 
@@ -42,10 +39,12 @@ SimServer::SimServer(const WallState& wall, const QString& stateFile, QObject* p
     : QObject(parent)
     , m_server(new QTcpServer(this))
     , m_wall(wall)
-    , m_stateFile(stateFile)
+    , m_stateWriter(stateFile.isEmpty() ? nullptr : std::make_unique<StateWriter>(stateFile))
 {
     connect(m_server, &QTcpServer::newConnection, this, &SimServer::accept);
 }
+
+SimServer::~SimServer() = default;
 
 bool SimServer::listen(const QHostAddress& address, quint16 port)
 {
@@ -142,38 +141,14 @@ void SimServer::drop(SimClient* client, const QString& reason)
 
 QString SimServer::saveState()
 {
-    if (m_stateFile.isEmpty())
-        return QString();
-    // Written beside the old file and renamed over it, so that nobody ever reads half a
-    // wall. Not synced to disk: that could hold every client up for tens of milliseconds,
-    // and a simulator's wall need not survive a power cut.
-    const QString temporary = m_stateFile + QStringLiteral(".new");
-    QFile file(temporary);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(QJsonDocument(m_wall.toJson()).toJson(QJsonDocument::Indented)) < 0
-        || !file.flush())
-        error = file.errorString();
-    file.close();
-    if (error.isEmpty()
-        && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_stateFile).constData()) != 0)
-        error = QString::fromLocal8Bit(std::strerror(errno));
-    if (error.isEmpty())
-        return QString();
-    QFile::remove(temporary);
-    return QStringLiteral("cannot write state file %1: %2").arg(m_stateFile, error);
+    return m_stateWriter ? m_stateWriter->writeNow(m_wall) : QString();
 }
 
 void SimServer::saveIfChanged()
 {
-    if (!m_unsaved || qEnvironmentVariableIsSet("NOSAVE"))
-        return;
+    if (m_unsaved && m_stateWriter)
+        m_stateWriter->post(m_wall);
     m_unsaved = false;
-    if (const QString error = saveState(); !error.isEmpty()) {
-        // Not only in the operation log: whoever runs the simulator must see it.
-        log(error);
-        std::fprintf(stderr, "matrixsim: %s\n", error.toLocal8Bit().constData());
-    }
 }
 
 void SimServer::log(const QString& line)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "relaydeskwire.h"
+#include "statewriter.h"
 #include "wallstate.h"
 
 #include <QHostAddress>
 #include <QObject>
+
+#include <memory>
 
 class QTcpServer;
 
@@ -22,10 +25,12 @@ class SimServer : public QObject
 
 public:
     SimServer(const WallState& wall, const QString& stateFile, QObject* parent = nullptr);
+    ~SimServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
     QString errorString() const;
-    // Writes the wall to the state file, if there is one; returns the reason when it cannot.
+    // Writes the wall to the state file at once, if there is one; returns the reason when
+    // it cannot.
     QString saveState();
 
 private:
@@ -34,13 +39,14 @@ private:
     void greet(SimClient* client, const QJsonObject& message);
     void refuse(SimClient* client, const QString& op, const QString& reason);
     void drop(SimClient* client, const QString& reason);
-    // Once per turn of a client, not per operation: a burst costs one write.
+    // Once per turn of a client, not per operation; the write itself is on StateWriter's
+    // thread.
     void saveIfChanged();
     void log(const QString& line);
 
     QTcpServer* m_server;
     WallState m_wall;
-    QString m_stateFile;
+    std::unique_ptr<StateWriter> m_stateWriter; // none without a state file
     bool m_unsaved = false;
     int m_nextClientId = 1;
 };

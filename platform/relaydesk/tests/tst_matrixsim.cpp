@@ -156,6 +156,27 @@ qint64 peakMemoryKiB(qint64 pid)
     return 0;
 }
 
+// A state file of the largest wall: 64 screens as 8 x 8, each with 108 named channels.
+bool writeFullWall(const QString& fileName)
+{
+    QJsonArray channels;
+    for (int i = 1; i <= 108; ++i)
+        channels.append(QJsonObject{{"name", QStringLiteral("Channel %1 at the north gate").arg(i)},
+                                    {"deviceId", QStringLiteral("DEV-%1").arg(i, 6, 10, QLatin1Char('0'))},
+                                    {"channel", i}, {"position", i}, {"stream", 1}, {"invoker", "alarmclient"}});
+    QJsonArray screens;
+    QJsonArray order;
+    for (int i = 0; i < 64; ++i) {
+        screens.append(QJsonObject{{"screen", i}, {"split", 36}, {"channels", channels}});
+        order.append(i);
+    }
+    const QJsonObject wall{{"screenCount", 64}, {"rows", 8}, {"columns", 8}, {"order", order},
+                           {"arrangeMode", false}, {"enabled", true}, {"batchMode", false},
+                           {"identify", false}, {"screens", screens}};
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(wall).toJson()) > 0;
+}
+
 QList<int> screensOf(const QJsonObject& layout, const char* key)
 {
     QList<int> values;
@@ -256,6 +277,9 @@ void TestMatrixSim::keepsWallAcrossRestarts()
                                                             {"stream", 1},
                                                             {"invoker", "alarmclient"}}}}}));
         QVERIFY(!client.layout().isEmpty()); // all of the above has been applied
+        // Written in the background, soon after the change.
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("screens")).toArray().first().toObject()
+                                      .value(QStringLiteral("channels")).toArray().size(), 1, 5000);
         sim.kill(); // no chance to save on the way out: the file must already be there
     }
     MatrixSimProcess again(stateFile());
@@ -391,19 +415,25 @@ void TestMatrixSim::refusesBadOperationAndKeepsClient()
 void TestMatrixSim::floodingClientDoesNotStarveOthers_data()
 {
     QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<bool>("fullWall");
     QTest::addColumn<bool>("cutOff");
 
     // Each layout request has an answer 40 times its size that the flooder never takes.
-    QTest::newRow("layout requests, answers never read") << op("requestLayout") << true;
+    QTest::newRow("layout requests, answers never read") << op("requestLayout") << false << true;
     // No answers, but every one changes the wall and its state file.
-    QTest::newRow("operations") << op("splitScreen", {{"screen", 1}, {"split", 9}}) << false;
+    QTest::newRow("operations") << op("splitScreen", {{"screen", 1}, {"split", 9}}) << false << false;
+    // The same on the largest wall: 64 screens with 108 channels each, a 1 MB state file.
+    QTest::newRow("operations, full wall") << op("splitScreen", {{"screen", 1}, {"split", 9}}) << true << false;
 }
 
 void TestMatrixSim::floodingClientDoesNotStarveOthers()
 {
     QFETCH(QJsonObject, request);
+    QFETCH(bool, fullWall);
     QFETCH(bool, cutOff);
 
+    if (fullWall)
+        QVERIFY(writeFullWall(stateFile()));
     MatrixSimProcess sim(stateFile());
     QVERIFY(sim.start(freeLoopbackPort()));
     WireClient good;
