@@ -4,6 +4,7 @@
 #include "wallgridinit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -93,8 +94,11 @@ void TestWallgridHandover::terminatedDuringHandOverEndsCleanly()
     const qint64 pid = process.processId();
     pollFor([pid] { return catchesSignal(pid, SIGTERM); }, 3000);
     QThread::msleep(300);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
     ::kill(pid_t(pid), SIGTERM);
     QVERIFY(process.waitForFinished(10000));
+    QVERIFY2(sinceSignal.elapsed() < 2000, qPrintable(QString::number(sinceSignal.elapsed()))); // not the rest of its 5 s
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(!QDir(dir.path()).exists(QStringLiteral("WallgridDB")));
