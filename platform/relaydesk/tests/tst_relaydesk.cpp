@@ -281,6 +281,7 @@ void TestRelaydesk::quietServerStaysFrozenServerIsLost()
     QVERIFY(waitForStatuses(2, 10000));
     const qint64 detectedAfterMs = frozenFor.elapsed();
     sim.thaw();
+    qInfo("hung server reported lost after %lld ms", detectedAfterMs);
     QCOMPARE(statuses(), (std::vector<int>{RELAYDESK_STATUS_CONNECTED, RELAYDESK_STATUS_LOST}));
     QVERIFY2(detectedAfterMs < 5000, qPrintable(QString::number(detectedAfterMs)));
     QVERIFY(!m_wall->isConnected());
