@@ -40,7 +40,7 @@ int dumpState(const QHostAddress& address, quint16 port)
         return fail(QStringLiteral("cannot reach %1:%2: %3").arg(address.toString()).arg(port).arg(socket.errorString()));
     socket.write(encodeMessage(helloMessage(QStringLiteral("dump"))));
     socket.write(encodeMessage(QJsonObject{{QStringLiteral("op"), QStringLiteral("dumpState")}}));
-    MessageReader reader;
+    MessageReader reader(kMaxStateMessageBytes);
     QJsonObject message;
     while (socket.waitForReadyRead(3000)) {
         const QByteArray bytes = socket.readAll();

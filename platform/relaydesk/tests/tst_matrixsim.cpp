@@ -197,6 +197,7 @@ private slots:
     void appliesAndLogsOperations();
     void keepsWallAcrossRestarts();
     void dumpsStateOnRequest();
+    void dumpsTheLargestWall();
     void dropsBadClientAndServesOthers_data();
     void dropsBadClientAndServesOthers();
     void refusesBadOperationAndKeepsClient_data();
@@ -313,6 +314,20 @@ void TestMatrixSim::dumpsStateOnRequest()
     QCOMPARE(dump.exitCode(), 0);
     const QJsonObject state = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
     QCOMPARE(state.value(QStringLiteral("identify")).toBool(), true);
+    QCOMPARE(state, sim.state());
+}
+
+void TestMatrixSim::dumpsTheLargestWall()
+{
+    QVERIFY(writeFullWall(stateFile()));
+    MatrixSimProcess sim(stateFile());
+    QVERIFY(sim.start(freeLoopbackPort()));
+    QProcess dump;
+    dump.start(QStringLiteral(MATRIXSIM_BINARY), {QStringLiteral("--dump"), QStringLiteral("--port"), QString::number(sim.port())});
+    QVERIFY(dump.waitForFinished(10000));
+    QVERIFY2(dump.exitCode() == 0, dump.readAllStandardError().constData());
+    const QJsonObject state = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    QCOMPARE(state.value(QStringLiteral("screens")).toArray().size(), 64);
     QCOMPARE(state, sim.state());
 }
 

@@ -42,7 +42,7 @@ MessageReader::Result MessageReader::next(QJsonObject* message)
     if (pendingBytes() < 4)
         return Result::NeedMore;
     const quint32 length = qFromBigEndian<quint32>(m_buffer.constData() + m_taken);
-    if (length == 0 || length > quint32(kMaxMessageBytes))
+    if (length == 0 || length > quint32(m_maxMessageBytes))
         return fail(QStringLiteral("message length %1 out of range").arg(length));
     if (quint32(pendingBytes()) < 4 + length)
         return Result::NeedMore;

@@ -22,6 +22,9 @@ namespace relaydesk {
 constexpr int kProtocolVersion = 1;
 // Room for 108 channel entries with every text escaped, with margin.
 constexpr int kMaxMessageBytes = 256 * 1024;
+// The answer to "dumpState" (a diagnostic request) carries the whole wall, which for 64
+// screens of 108 channels is several times that.
+constexpr int kMaxStateMessageBytes = 16 * 1024 * 1024;
 constexpr int kDefaultPort = 9010;
 
 QByteArray encodeMessage(const QJsonObject& message);
@@ -34,6 +37,8 @@ class MessageReader
 public:
     enum class Result { NeedMore, Message, Error };
 
+    explicit MessageReader(int maxMessageBytes = kMaxMessageBytes) : m_maxMessageBytes(maxMessageBytes) {}
+
     void append(const char* data, int size);
     Result next(QJsonObject* message);
     QString error() const { return m_error; }
@@ -43,6 +48,7 @@ public:
 private:
     Result fail(const QString& error);
 
+    int m_maxMessageBytes;
     QByteArray m_buffer;
     int m_taken = 0; // bytes at the front of m_buffer already handed out
     QString m_error;
