@@ -2,13 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
-#include <QThread>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -46,15 +46,20 @@ QtSingleApplication::QtSingleApplication(const QString& id, int& argc, char** ar
     , m_serverName(socketNameFor(id))
 {
     m_lock = new QLockFile(QDir::temp().filePath(m_serverName + QStringLiteral(".lock")));
-    // A lock whose owner died is recognised by QLockFile (dead pid) and removed by tryLock.
-    if (m_lock->tryLock(0))
-        becomePrimary();
 }
 
 QtSingleApplication::~QtSingleApplication()
 {
     delete m_server;
     delete m_lock; // unlocks
+}
+
+bool QtSingleApplication::isRunning()
+{
+    // A lock whose owner died is recognised by QLockFile (dead pid) and removed by tryLock.
+    if (!m_primary && m_lock->tryLock(0))
+        becomePrimary();
+    return !m_primary;
 }
 
 void QtSingleApplication::becomePrimary()
@@ -95,28 +100,34 @@ bool QtSingleApplication::sendMessage(const QString& message, int timeout)
     if (m_primary)
         return false;
 
-    QDeadlineTimer deadline(timeout);
-    QLocalSocket socket;
-    // The running instance may hold the lock but not listen yet: retry until the deadline.
-    for (;;) {
-        socket.connectToServer(m_serverName);
-        if (socket.waitForConnected(int(qMax<qint64>(0, deadline.remainingTime()))))
-            break;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-
     QByteArray payload;
     QDataStream out(&payload, QIODevice::WriteOnly);
     out << message;
-    socket.write(payload);
-    if (!socket.waitForBytesWritten(int(qMax<qint64>(0, deadline.remainingTime()))))
-        return false;
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-    }
-    char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == kAck;
+
+    // Waits in an event loop rather than blocking, so that a quit meanwhile (SIGTERM on a
+    // starting program) ends the wait too.
+    QLocalSocket socket;
+    QEventLoop loop;
+    bool connected = false;
+    bool taken = false;
+    auto tryConnect = [&] { socket.connectToServer(m_serverName); };
+    connect(&socket, &QLocalSocket::connected, &loop, [&] {
+        connected = true;
+        socket.write(payload);
+    });
+    connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        char answer = 0;
+        taken = socket.read(&answer, 1) == 1 && answer == kAck;
+        loop.quit();
+    });
+    connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] {
+        if (connected)
+            loop.quit(); // the running instance hung up without taking the message
+        else // it may hold the lock but not listen yet: retry until the time is up
+            QTimer::singleShot(50, &loop, tryConnect);
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    tryConnect();
+    loop.exec();
+    return taken;
 }

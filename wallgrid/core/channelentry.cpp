@@ -3,6 +3,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <limits>
 
 namespace WALLGRID {
 
@@ -24,9 +25,11 @@ void copyLocal8Bit(char* field, int size, const QString& text)
     }
 }
 
-RelaydeskChannelEntry makeChannelEntry(const ChannelInfo& channel, int position,
-                                       const QString& invokerName)
+std::optional<RelaydeskChannelEntry> makeChannelEntry(const ChannelInfo& channel, int position,
+                                                      const QString& invokerName)
 {
+    if (channel.channelIndex == std::numeric_limits<int>::max())
+        return std::nullopt;
     RelaydeskChannelEntry entry{};
     copyLocal8Bit(entry.channelName, sizeof entry.channelName, channel.channelName);
     copyLocal8Bit(entry.deviceId, sizeof entry.deviceId, channel.deviceId);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace WALLGRID {
 
 // Copies text into a fixed field in the local 8-bit encoding: whole characters only, as
@@ -12,8 +14,9 @@ namespace WALLGRID {
 // a zero byte, even for texts that are too long.
 void copyLocal8Bit(char* field, int size, const QString& text);
 
-// The entry that tells the SDK to show `channel` at 1-based `position` of a screen.
-RelaydeskChannelEntry makeChannelEntry(const ChannelInfo& channel, int position,
-                                       const QString& invokerName);
+// The entry that tells the SDK to show `channel` at 1-based `position` of a screen; none
+// when the channel's number (channelIndex + 1) does not fit the entry's 32-bit field.
+std::optional<RelaydeskChannelEntry> makeChannelEntry(const ChannelInfo& channel, int position,
+                                                      const QString& invokerName);
 
 } // namespace WALLGRID

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace WALLGRID {
@@ -56,6 +58,15 @@ MatrixCellsLayoutInfo layoutInfo(const RelaydeskLayoutReport& report)
 WallgridSignals& hub()
 {
     return ZOCOMMON::ZoSingleton<WallgridSignals>::_instance();
+}
+
+// Screen numbers are 1-based here and 0-based on the wire. The one number whose index has
+// no int value is not sent: it would arrive as another screen.
+std::optional<int> screenIndex(int screenNumber)
+{
+    if (screenNumber == std::numeric_limits<int>::min())
+        return std::nullopt;
+    return screenNumber - 1;
 }
 
 } // namespace
@@ -152,33 +163,44 @@ void WallgridBusiness::setScreenOrder(const QList<int>& screenNumbers)
     int order[kScreenOrderCapacity] = {};
     // The count never claims more than the array holds.
     const int count = std::min<int>(screenNumbers.size(), kScreenOrderCapacity);
-    for (int i = 0; i < count; ++i)
-        order[i] = screenNumbers.at(i) - 1;
+    for (int i = 0; i < count; ++i) {
+        const std::optional<int> index = screenIndex(screenNumbers.at(i));
+        if (!index)
+            return;
+        order[i] = *index;
+    }
     m_wall->setScreenOrder(order, count);
 }
 
 void WallgridBusiness::splitScreen(int screenNumber, int splitCount)
 {
-    if (m_wall)
-        m_wall->splitScreen(screenNumber - 1, splitCount);
+    const std::optional<int> index = screenIndex(screenNumber);
+    if (m_wall && index)
+        m_wall->splitScreen(*index, splitCount);
 }
 
 void WallgridBusiness::setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels)
 {
-    if (!m_wall)
+    const std::optional<int> index = screenIndex(screenNumber);
+    if (!m_wall || !index)
         return;
     const QString invokerName = ZOCOMMON::ZoSingleton<WallgridInit>::_instance().invokerInfo().first;
     std::vector<RelaydeskChannelEntry> table(kChannelTableCapacity); // zeroed
     const int count = std::min<int>(channels.size(), kChannelTableCapacity);
-    for (int i = 0; i < count; ++i)
-        table[size_t(i)] = makeChannelEntry(channels.at(i), i + 1, invokerName);
-    m_wall->setScreenChannels(screenNumber - 1, table.data(), count);
+    for (int i = 0; i < count; ++i) {
+        const std::optional<RelaydeskChannelEntry> entry = makeChannelEntry(channels.at(i), i + 1, invokerName);
+        if (!entry)
+            return; // better no change than a list that goes out short or names another channel
+        table[size_t(i)] = *entry;
+    }
+    m_wall->setScreenChannels(*index, table.data(), count);
 }
 
 void WallgridBusiness::clearScreenChannels(int screenNumber)
 {
-    if (m_wall)
-        m_wall->clearScreenChannels(screenNumber - 1, 0);
+    const std::optional<int> index = screenIndex(screenNumber);
+    if (m_wall && index)
+        m_wall->clearScreenChannels(*index, 0);
 }
 
 void WallgridBusiness::slotDetectChannelXMLTimerTimeout()

@@ -4,8 +4,10 @@ namespace WALLGRID {
 
 QValidator::State IntValidator::validate(QString& input, int& pos) const
 {
+    const QLocale numbers = locale();
     if (input.startsWith(QLatin1Char('+')) || input.startsWith(QLatin1Char('0'))
-        || input.contains(QLatin1Char(',')))
+        || input.startsWith(numbers.zeroDigit()) || input.contains(QLatin1Char(','))
+        || input.contains(numbers.groupSeparator()))
         return Invalid;
 
     const State state = QIntValidator::validate(input, pos);
@@ -15,7 +17,7 @@ QValidator::State IntValidator::validate(QString& input, int& pos) const
     // has no more digits than the top; without negatives, more digits only make it larger,
     // so such a number can never become acceptable.
     bool isNumber = false;
-    const qlonglong value = input.toLongLong(&isNumber);
+    const qlonglong value = numbers.toLongLong(input, &isNumber);
     return isNumber && value > top() ? Invalid : Intermediate;
 }
 

@@ -5,8 +5,9 @@
 namespace WALLGRID {
 
 // An integer validator stricter than QIntValidator: no leading "+", no leading zero (so
-// "0" itself is refused), no group separators, and no number that can only grow past the
-// top of the range.
+// "0" itself is refused), no group separators (neither "," nor the locale's own), and no
+// number that can only grow past the top of the range. What it accepts is read with its
+// locale(), which also knows that locale's digits.
 class IntValidator : public QIntValidator
 {
     Q_OBJECT

@@ -33,6 +33,10 @@ IpAddressFrame::IpAddressFrame(QWidget* parent)
         m_fields[i + 1]->setPreviousEdit(m_fields[i]);
         setTabOrder(m_fields[i], m_fields[i + 1]);
     }
+    // A form's tab order takes the frame as one stop: through the proxy, Tab comes in at the
+    // first field and leaves after the fourth.
+    setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(m_fields.front());
 
     for (QLabel*& dot : m_dots) {
         dot = new QLabel(QStringLiteral("."), this);

@@ -51,7 +51,9 @@ MatrixServerInfo ModifyMatrixServerDlg::server() const
     server.serverUid = m_server.serverUid.isEmpty() ? QUuid::createUuid().toString() : m_server.serverUid;
     server.serverName = m_ui->serverName->text();
     server.serverIp = m_ui->ipFrame->text();
-    server.serverPort = m_ui->serverPort->text().toInt();
+    // In the validator's locale: the one that judged the text (under de_DE, "8.080" would
+    // be 8080 to it but 0 to the C locale; it refuses group separators anyway).
+    server.serverPort = m_ui->serverPort->validator()->locale().toInt(m_ui->serverPort->text());
     return server;
 }
 

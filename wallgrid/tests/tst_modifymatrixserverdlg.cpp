@@ -42,7 +42,8 @@ public:
         QTest::mouseClick(edit, Qt::LeftButton);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
+        for (const QChar c : text) // also characters that have no key of their own
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     // Types into the address fields from the first one on, "." moving to the next field.
     void typeIp(const QString& text)
@@ -97,6 +98,9 @@ private slots:
     void validation();
     void acceptedServerIsComplete();
     void portFieldRefusesBadInput();
+    void portIsReadAsTheFieldTakesIt_data();
+    void portIsReadAsTheFieldTakesIt();
+    void tabRunsThroughEveryField();
     void editKeepsOwnNameAndAddress();
     void editRejectsOtherServersName();
     void cancelRejects();
@@ -228,6 +232,65 @@ void TestModifyMatrixServerDlg::portFieldRefusesBadInput()
     for (const auto& [typed, kept] : typedAndKept) {
         ui.type(ui.port(), typed);
         QCOMPARE(ui.port()->text(), kept);
+    }
+}
+
+void TestModifyMatrixServerDlg::portIsReadAsTheFieldTakesIt_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    // "_" stands for the locale's group separator.
+    QTest::newRow("C, group separator") << "C" << "8_080" << "8080";
+    QTest::newRow("German, group separator") << "de_DE" << "8_080" << "8080";
+    QTest::newRow("German, comma") << "de_DE" << "8,080" << "8080";
+    QTest::newRow("French, group separator") << "fr_FR" << "8_080" << "8080";
+    QTest::newRow("Arabic digits") << "ar_EG" << QStringLiteral("\u0668\u0660\u0668\u0660")
+                                   << QStringLiteral("\u0668\u0660\u0668\u0660");
+}
+
+void TestModifyMatrixServerDlg::portIsReadAsTheFieldTakesIt()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    DialogDriver ui;
+    QLocale::setDefault(before);
+    QVERIFY(ui.open());
+    ui.type(ui.name(), QStringLiteral("gamma"));
+    ui.typeIp(QStringLiteral("10.0.0.77"));
+    ui.type(ui.port(), QString(typed).replace(QLatin1Char('_'), QLocale(locale).groupSeparator()));
+    QCOMPARE(ui.port()->text(), kept);
+    ui.save();
+    QCOMPARE(ui.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(ui.dialog.server().serverPort, 8080);
+}
+
+void TestModifyMatrixServerDlg::tabRunsThroughEveryField()
+{
+    DialogDriver ui;
+    QVERIFY(ui.open());
+    ui.dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ui.dialog));
+    const QList<QWidget*> order{ui.name(), ui.ip()->field(0), ui.ip()->field(1), ui.ip()->field(2),
+                                ui.ip()->field(3), ui.port(), ui.child<QPushButton>("saveBt"),
+                                ui.child<QPushButton>("cancelBt")};
+    auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? QStringLiteral("%1 %2").arg(focus->metaObject()->className(), focus->objectName()) : QString();
+    };
+    ui.name()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), order.first());
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == order.at(i), qPrintable(QStringLiteral("step %1: %2").arg(i).arg(focusName())));
+    }
+    for (int i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(QApplication::focusWidget() == order.at(i), qPrintable(QStringLiteral("back to %1: %2").arg(i).arg(focusName())));
     }
 }
 

@@ -21,11 +21,14 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
 using namespace WALLGRID;
 namespace rec = relaydesk_recording;
+
+Q_DECLARE_METATYPE(std::function<void(WallgridBusiness&)>)
 
 namespace {
 
@@ -101,6 +104,8 @@ private slots:
     void operationsReachTheSdk();
     void channelEntriesByteByByte();
     void channelTableHoldsAtMost108();
+    void valuesTheWireCannotCarryAreNotSent_data();
+    void valuesTheWireCannotCarryAreNotSent();
     void textsAreCutAtCharacterBoundary_data();
     void textsAreCutAtCharacterBoundary();
     void connectedStatusRequestsLayoutBeforeSignal();
@@ -226,6 +231,41 @@ void TestWallgridBusiness::channelTableHoldsAtMost108()
     QCOMPARE(int(entries.size()), 108);
     QCOMPARE(entries.back().position, 108);
     QCOMPARE(entries.back().channelNumber, 108);
+}
+
+void TestWallgridBusiness::valuesTheWireCannotCarryAreNotSent_data()
+{
+    QTest::addColumn<std::function<void(WallgridBusiness&)>>("act");
+    QTest::addColumn<QStringList>("calls");
+
+    constexpr int intMin = std::numeric_limits<int>::min();
+    constexpr int intMax = std::numeric_limits<int>::max();
+    const ChannelInfo gate{QStringLiteral("DEV-1"), 0, QStringLiteral("gate"), QString()};
+    const ChannelInfo last{QStringLiteral("DEV-1"), intMax, QStringLiteral("last"), QString()};
+    const ChannelInfo negative{QStringLiteral("DEV-1"), -5, QStringLiteral("neg"), QString()};
+    using Act = std::function<void(WallgridBusiness&)>;
+    // Channel number channelIndex + 1 has no 32-bit value: the list would go out wrong.
+    QTest::newRow("channel INT_MAX") << Act([=](auto& b) { b.setScreenChannels(1, {gate, last}); }) << QStringList();
+    // A number that fits goes to the server, which refuses it.
+    QTest::newRow("channel -5") << Act([=](auto& b) { b.setScreenChannels(1, {negative}); })
+                                << QStringList{"setScreenChannels(0,1)"};
+    // Screen number - 1 has no 32-bit value.
+    QTest::newRow("split INT_MIN") << Act([](auto& b) { b.splitScreen(intMin, 4); }) << QStringList();
+    QTest::newRow("clear INT_MIN") << Act([](auto& b) { b.clearScreenChannels(intMin); }) << QStringList();
+    QTest::newRow("channels INT_MIN") << Act([=](auto& b) { b.setScreenChannels(intMin, {gate}); }) << QStringList();
+    QTest::newRow("order INT_MIN") << Act([](auto& b) { b.setScreenOrder({2, intMin}); }) << QStringList();
+    QTest::newRow("split INT_MAX") << Act([](auto& b) { b.splitScreen(intMax, 4); })
+                                   << QStringList{QStringLiteral("splitScreen(%1,4)").arg(intMax - 1)};
+}
+
+void TestWallgridBusiness::valuesTheWireCannotCarryAreNotSent()
+{
+    QFETCH(std::function<void(WallgridBusiness&)>, act);
+    QFETCH(QStringList, calls);
+    act(business());
+    QCOMPARE(recordedCalls(), calls);
+    if (!calls.isEmpty() && calls.first().startsWith(QLatin1String("setScreenChannels")))
+        QCOMPARE(rec::lastChannelEntries().front().channelNumber, -4);
 }
 
 void TestWallgridBusiness::textsAreCutAtCharacterBoundary_data()

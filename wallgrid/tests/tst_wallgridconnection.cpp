@@ -96,6 +96,8 @@ private slots:
     void savedArrangementShowsInNextReport();
     void unreachableServerFailsWithinFiveSeconds_data();
     void unreachableServerFailsWithinFiveSeconds();
+    void refusedOperationKeepsConnection();
+    void frozenSimulatorIsLostConnection();
     void killedSimulatorIsLostConnection();
 
 private:
@@ -214,6 +216,31 @@ void TestWallgridConnection::unreachableServerFailsWithinFiveSeconds()
     QCOMPARE(receiver.states.first(), qMakePair(server, false));
     QVERIFY(receiver.allOnGuiThread());
     QVERIFY(receiver.layouts.isEmpty());
+}
+
+void TestWallgridConnection::refusedOperationKeepsConnection()
+{
+    HubReceiver receiver; // connected while the SDK's thread is quiet, not while it emits
+    reconnect();
+    // A channelIndex of -5 in the channel file: channel number -4, which no server has.
+    business().setScreenChannels(1, {{QStringLiteral("DEV-9"), -5, QStringLiteral("bad"), QStringLiteral("{g}")}});
+    QVERIFY(m_sim->waitForOutput(QStringLiteral("refused: setScreenChannels")));
+    business().splitScreen(1, 16);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->state().value(QStringLiteral("screens")).toArray().at(0).toObject()
+                                  .value(QStringLiteral("split")).toInt(), 16, 5000);
+    QTest::qWait(200);
+    QCOMPARE(receiver.states, (QList<QPair<QString, bool>>{{QStringLiteral("sim"), true}})); // no loss
+}
+
+void TestWallgridConnection::frozenSimulatorIsLostConnection()
+{
+    HubReceiver receiver;
+    reconnect();
+    m_sim->freeze();
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.states.size(), 2, 6000);
+    m_sim->thaw();
+    QCOMPARE(receiver.states.last(), qMakePair(QStringLiteral("sim"), false));
+    QVERIFY(receiver.allOnGuiThread());
 }
 
 void TestWallgridConnection::killedSimulatorIsLostConnection()

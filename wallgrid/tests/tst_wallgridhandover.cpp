@@ -1,13 +1,16 @@
+#include "processstatus.h"
 #include "programcopy.h"
 #include "qtsingleapplication.h"
 #include "wallgridinit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -24,6 +27,7 @@ private slots:
     void wrongArgumentCountExitsAtOnce_data();
     void wrongArgumentCountExitsAtOnce();
     void secondInstanceHandsOverAndExits();
+    void terminatedDuringHandOverEndsCleanly();
 };
 
 QtSingleApplication* g_app = nullptr;
@@ -76,6 +80,29 @@ void TestWallgridHandover::secondInstanceHandsOverAndExits()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(!QDir(dir.path()).exists(QStringLiteral("WallgridDB")));
+}
+
+void TestWallgridHandover::terminatedDuringHandOverEndsCleanly()
+{
+    QTemporaryDir dir;
+    const QString program = copyProgramTo(dir.path());
+    QProcess process;
+    process.start(program, {QStringLiteral("alarmclient"), QStringLiteral("platformA")});
+    QVERIFY(process.waitForStarted());
+    // We run no event loop here, so its message is never taken and it waits for us. Once it
+    // can take SIGTERM, give it a moment to get into that wait.
+    const qint64 pid = process.processId();
+    pollFor([pid] { return catchesSignal(pid, SIGTERM); }, 3000);
+    QThread::msleep(300);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(pid), SIGTERM);
+    QVERIFY(process.waitForFinished(10000));
+    QVERIFY2(sinceSignal.elapsed() < 2000, qPrintable(QString::number(sinceSignal.elapsed()))); // not the rest of its 5 s
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!QDir(dir.path()).exists(QStringLiteral("WallgridDB")));
+    QTest::qWait(200); // let our instance take what arrived meanwhile
 }
 
 int main(int argc, char* argv[])

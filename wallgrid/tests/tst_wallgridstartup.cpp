@@ -1,8 +1,11 @@
+#include "processstatus.h"
 #include "programcopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +18,8 @@ class TestWallgridStartup : public QObject
 
 private slots:
     void firstInstanceCreatesDatabaseAndRunsUntilTerminated();
+    void wrongArgumentStartBesideCorrectOneLeavesItRunning();
+    void terminatedDuringStartUpEndsCleanly();
 };
 
 namespace {
@@ -49,6 +54,67 @@ void TestWallgridStartup::firstInstanceCreatesDatabaseAndRunsUntilTerminated()
     QVERIFY(running.waitForFinished(10000));
     QCOMPARE(running.exitStatus(), QProcess::NormalExit);
     QCOMPARE(running.exitCode(), 0);
+}
+
+void TestWallgridStartup::wrongArgumentStartBesideCorrectOneLeavesItRunning()
+{
+    // Started at the same moment, a start with one argument must not take the instance id
+    // from under the correct start, which would then hand over to it and exit.
+    for (int round = 1; round <= 6; ++round) {
+        QTemporaryDir wrongDir;
+        QTemporaryDir rightDir;
+        const QString wrong = copyProgramTo(wrongDir.path());
+        const QString right = copyProgramTo(rightDir.path());
+        QVERIFY(!wrong.isEmpty() && !right.isEmpty());
+
+        QProcess wrongStart;
+        QProcess rightStart;
+        wrongStart.start(wrong, {QStringLiteral("alarmclient")});
+        rightStart.start(right, kInvoker);
+        QVERIFY(wrongStart.waitForStarted() && rightStart.waitForStarted());
+        QVERIFY(wrongStart.waitForFinished(10000));
+        QCOMPARE(wrongStart.exitCode(), 0);
+        const QString db = QDir(rightDir.path()).filePath(QStringLiteral("WallgridDB/Wallgrid.db"));
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(db) || rightStart.state() == QProcess::NotRunning, qPrintable(QString::number(round)), 10000);
+        QVERIFY2(rightStart.state() == QProcess::Running, qPrintable(QStringLiteral("round %1: no Wallgrid runs").arg(round)));
+        QVERIFY(!rightStart.waitForFinished(300));
+        ::kill(pid_t(rightStart.processId()), SIGTERM);
+        QVERIFY(rightStart.waitForFinished(10000));
+        QCOMPARE(rightStart.exitStatus(), QProcess::NormalExit);
+    }
+}
+
+void TestWallgridStartup::terminatedDuringStartUpEndsCleanly()
+{
+    QTemporaryDir dir;
+    const QString program = copyProgramTo(dir.path());
+    QVERIFY(!program.isEmpty());
+    // Holding the database locked keeps the program in its start-up (the server store waits
+    // for the lock), after the SDK has started.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("WallgridDB")));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        db.setDatabaseName(QDir(dir.path()).filePath(QStringLiteral("WallgridDB/Wallgrid.db")));
+        QVERIFY(db.open());
+        QSqlQuery lock(db);
+        QVERIFY(lock.exec(QStringLiteral("create table holder(x int)")));
+        QVERIFY(lock.exec(QStringLiteral("begin exclusive")));
+
+        QProcess process;
+        process.start(program, kInvoker);
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        QVERIFY(pollFor([pid] { return hasFileOpen(pid, QStringLiteral("Wallgrid.db")); }, 10000));
+        ::kill(pid_t(pid), SIGTERM);
+        QTest::qWait(100);
+        QVERIFY(lock.exec(QStringLiteral("rollback")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 QTEST_GUILESS_MAIN(TestWallgridStartup)

@@ -9,9 +9,11 @@ class QLockFile;
 // Single-instance application with the interface of Qt Solutions' QtSingleApplication,
 // built on QLockFile (who is first) and QLocalServer/QLocalSocket (talking to the first).
 //
-// The instance that takes the lock listens on a per-user local socket; later instances
-// see isRunning() == true and may hand it a text with sendMessage(). A lock or socket
-// left behind by a killed instance is detected as stale and taken over.
+// The id is claimed on the first isRunning() that finds it free, not on construction, so a
+// process that ends before it asks (a start with wrong arguments) never stands in the way
+// of one that runs. The instance that holds the id listens on a per-user local socket;
+// the others see isRunning() == true and may hand it a text with sendMessage(). A lock or
+// socket left behind by a killed instance is detected as stale and taken over.
 class QtSingleApplication : public QApplication
 {
     Q_OBJECT
@@ -22,8 +24,9 @@ public:
 
     QString id() const { return m_id; }
 
-    // True when another live process of this user holds the same id.
-    bool isRunning() const { return !m_primary; }
+    // True when another live process of this user holds the same id; otherwise this process
+    // claims it (if it has not already) and becomes the running instance.
+    bool isRunning();
 
     // Sends text to the running instance; true once it has taken the message.
     // Waits at most timeout milliseconds in all.

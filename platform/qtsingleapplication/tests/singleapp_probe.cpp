@@ -2,6 +2,8 @@
 //   first instance:  prints "primary", then every message it receives, one per line
 //   later instances: prints "running", sends each remaining argument and prints
 //                    "sent" or "not taken" for each; exits 0
+// singleapp_probe ID --never-ask
+//   builds the application object, prints "built" and runs without asking isRunning()
 #include "qtsingleapplication.h"
 
 #include <cstdio>
@@ -11,6 +13,11 @@ int main(int argc, char* argv[])
     if (argc < 2)
         return 2;
     QtSingleApplication app(QString::fromLocal8Bit(argv[1]), argc, argv);
+    if (argc == 3 && qstrcmp(argv[2], "--never-ask") == 0) {
+        std::printf("built\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
     if (app.isRunning()) {
         std::printf("running\n");
         for (int i = 2; i < argc; ++i)

@@ -12,6 +12,7 @@ class TestQtSingleApplication : public QObject
 private slots:
     void secondInstanceDeliversMessages();
     void killedInstanceDoesNotBlockNextStart();
+    void idIsClaimedOnlyWhenAsked();
     void differentIdsDoNotMeet();
 
 private:
@@ -70,6 +71,25 @@ void TestQtSingleApplication::killedInstanceDoesNotBlockNextStart()
     QCOMPARE(next.readLine().trimmed(), QByteArray("hello"));
     next.kill();
     next.waitForFinished();
+}
+
+void TestQtSingleApplication::idIsClaimedOnlyWhenAsked()
+{
+    const QString id = newId();
+    QProcess bystander; // builds the object but never asks, as a start with wrong arguments
+    bystander.start(QStringLiteral(PROBE_BINARY), {id, QStringLiteral("--never-ask")});
+    QVERIFY(bystander.waitForReadyRead(5000));
+    QCOMPARE(bystander.readLine().trimmed(), QByteArray("built"));
+
+    QProcess first;
+    QVERIFY(startPrimary(first, id));
+    QCOMPARE(runSecondary(id, {QStringLiteral("hello")}), (QStringList{"running", "sent"}));
+    QTRY_VERIFY(first.waitForReadyRead(100) || first.bytesAvailable() > 0);
+    QCOMPARE(first.readLine().trimmed(), QByteArray("hello"));
+    bystander.kill();
+    first.kill();
+    bystander.waitForFinished();
+    first.waitForFinished();
 }
 
 void TestQtSingleApplication::differentIdsDoNotMeet()

@@ -1,5 +1,6 @@
 // libFuzzer target: bytes from a client, as matrixsim handles them. Whatever arrives, the
-// simulator must not crash, and every wall it accepts must survive its own state file.
+// simulator must not crash, must tell a change exactly when its state file would change,
+// and every wall it accepts must survive its own state file.
 // The stand-in's layout parser reads the simulator's answers on the way.
 #include "networkwall.h"
 #include "relaydeskwire.h"
@@ -23,8 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QJsonObject message;
     while (reader.next(&message) == MessageReader::Result::Message) {
         checkHello(message);
+        const QJsonObject before = wall.toJson();
         bool changed = false;
         wall.apply(message, &changed);
+        if (changed != (wall.toJson() != before))
+            std::abort(); // a change the state file would miss, or a write for nothing
 
         WallState reloaded(1, 1, 1);
         if (!reloaded.fromJson(wall.toJson()).isEmpty() || reloaded.toJson() != wall.toJson())

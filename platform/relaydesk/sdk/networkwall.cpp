@@ -23,6 +23,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxPendingOutput = 4 * 1024 * 1024; // a server that stops reading is lost
+// Read per wake-up, so that a server that never stops sending cannot grow our buffer
+// without bound or keep us from the other work.
+constexpr int kMaxReadPerRound = kMaxMessageBytes + 16384;
 
 QString fieldText(const char* field, size_t size)
 {
@@ -65,6 +68,8 @@ public:
     int fd = -1;
     uint64_t generation = 0;
     Clock::time_point deadline;
+    Clock::time_point lastHeard; // when the server last sent anything
+    bool pinged = false;         // since then
     QByteArray output;
     MessageReader reader;
 
@@ -129,20 +134,48 @@ public:
         return true;
     }
 
-    // Reads what is there; false when the peer closed or failed.
+    // Reads what is there, up to a round's worth; false when the peer closed or failed.
     bool readSome()
     {
         char buffer[16384];
-        for (;;) {
+        for (int read = 0; read < kMaxReadPerRound;) {
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
             if (got > 0) {
                 reader.append(buffer, int(got));
+                read += int(got);
+                lastHeard = Clock::now();
+                pinged = false;
                 continue;
             }
             if (got == 0)
                 return false;
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         }
+        return true;
+    }
+
+    // While connected: pings a server that has been quiet, and tells whether it has been
+    // quiet for too long since.
+    bool serverHasGoneSilent()
+    {
+        const auto quiet = Clock::now() - lastHeard;
+        if (quiet >= std::chrono::milliseconds(pingAfterMs + answerTimeoutMs))
+            return true;
+        if (!pinged && quiet >= std::chrono::milliseconds(pingAfterMs)) {
+            output.append(encodeMessage(op("ping")));
+            pinged = true;
+        }
+        return false;
+    }
+
+    // How long the network thread may sleep before this link needs it again (-1: forever).
+    int waitMs() const
+    {
+        if (state == Connecting || state == Greeting)
+            return msUntil(deadline);
+        if (state == Connected)
+            return msUntil(lastHeard + std::chrono::milliseconds(pinged ? pingAfterMs + answerTimeoutMs : pingAfterMs));
+        return -1;
     }
 
     short pollEvents() const
@@ -402,9 +435,7 @@ void NetworkWall::run()
     Link link;
     for (;;) {
         pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {link.fd, link.pollEvents(), 0}};
-        const bool waitsForPeer = link.state == Link::Connecting || link.state == Link::Greeting;
-        const int timeout = waitsForPeer ? msUntil(link.deadline) : -1;
-        if (::poll(fds, link.fd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
+        if (::poll(fds, link.fd >= 0 ? 2 : 1, link.waitMs()) < 0 && errno != EINTR)
             continue;
 
         if (fds[0].revents) {
@@ -463,6 +494,8 @@ void NetworkWall::run()
                     break;
                 }
                 link.state = Link::Connected;
+                link.lastHeard = Clock::now();
+                link.pinged = false;
                 reportStatus(generation, RELAYDESK_STATUS_CONNECTED);
             } else if (message.value(QStringLiteral("op")).toString() == QLatin1String("layout")) {
                 RelaydeskLayoutReport report;
@@ -482,6 +515,8 @@ void NetworkWall::run()
             fail(link.state == Link::Connected ? RELAYDESK_STATUS_LOST : RELAYDESK_STATUS_NO_ANSWER);
         else if (link.state == Link::Greeting && Clock::now() >= link.deadline)
             fail(RELAYDESK_STATUS_NO_ANSWER);
+        else if (link.state == Link::Connected && link.serverHasGoneSilent())
+            fail(RELAYDESK_STATUS_LOST);
     }
 }
 

@@ -6,6 +6,8 @@
 //       wins over --screens/--rows/--columns) and written back after every change.
 //   matrixsim --dump [--address A] [--port P]
 //       prints the state of the simulator running there as JSON and exits.
+// Bad usage ends with exit code 2 and one line on standard error that names the argument;
+// other failures (a state file it cannot read or write, a port it cannot listen on) with 1.
 
 #include "relaydeskwire.h"
 #include "simserver.h"
@@ -38,7 +40,7 @@ int dumpState(const QHostAddress& address, quint16 port)
         return fail(QStringLiteral("cannot reach %1:%2: %3").arg(address.toString()).arg(port).arg(socket.errorString()));
     socket.write(encodeMessage(helloMessage(QStringLiteral("dump"))));
     socket.write(encodeMessage(QJsonObject{{QStringLiteral("op"), QStringLiteral("dumpState")}}));
-    MessageReader reader;
+    MessageReader reader(kMaxStateMessageBytes);
     QJsonObject message;
     while (socket.waitForReadyRead(3000)) {
         const QByteArray bytes = socket.readAll();
@@ -57,13 +59,24 @@ int dumpState(const QHostAddress& address, quint16 port)
     return fail(QStringLiteral("no state from %1:%2").arg(address.toString()).arg(port));
 }
 
-int number(const QCommandLineParser& parser, const QString& option, int fallback, bool* ok)
+// Bad usage: one line that names the argument, and exit code 2.
+int usageError(const QString& message)
+{
+    std::fprintf(stderr, "matrixsim: %s (see --help)\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+// The value of a whole-number option from min to max; an explanation in *error otherwise.
+int number(const QCommandLineParser& parser, const QString& option, int fallback, int min, int max,
+           QString* error)
 {
     if (!parser.isSet(option))
         return fallback;
     bool isNumber = false;
     const int value = parser.value(option).toInt(&isNumber);
-    *ok = *ok && isNumber;
+    if ((!isNumber || value < min || value > max) && error->isEmpty())
+        *error = QStringLiteral("--%1: '%2' is not a number from %3 to %4")
+                     .arg(option, parser.value(option)).arg(min).arg(max);
     return value;
 }
 
@@ -84,21 +97,28 @@ int main(int argc, char* argv[])
         {QStringLiteral("state"), QStringLiteral("JSON file that keeps the wall across restarts."), QStringLiteral("file")},
         {QStringLiteral("dump"), QStringLiteral("Print the state of the simulator at address:port and exit.")},
     });
-    parser.process(app);
+    if (!parser.parse(app.arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
-    bool ok = true;
+    QString badValue;
     const QHostAddress address(parser.value(QStringLiteral("address")));
-    const int port = number(parser, QStringLiteral("port"), kDefaultPort, &ok);
-    const int screens = number(parser, QStringLiteral("screens"), 12, &ok);
+    if (address.isNull())
+        badValue = QStringLiteral("--address: '%1' is not an IP address").arg(parser.value(QStringLiteral("address")));
+    const int port = number(parser, QStringLiteral("port"), kDefaultPort, 1, 65535, &badValue);
+    const int screens = number(parser, QStringLiteral("screens"), 12, 1, WallState::maxScreens, &badValue);
     const auto size = WallState::defaultSize(screens);
-    const int rows = number(parser, QStringLiteral("rows"), size.first, &ok);
-    const int columns = number(parser, QStringLiteral("columns"), size.second, &ok);
-    if (!ok || address.isNull() || port < 1 || port > 65535)
-        return fail(QStringLiteral("bad option value; see --help"));
+    const int rows = number(parser, QStringLiteral("rows"), size.first, 1, WallState::maxScreens, &badValue);
+    const int columns = number(parser, QStringLiteral("columns"), size.second, 1, WallState::maxScreens, &badValue);
+    if (!badValue.isEmpty())
+        return usageError(badValue);
     if (parser.isSet(QStringLiteral("dump")))
         return dumpState(address, quint16(port));
-    if (const QString error = WallState::checkSize(screens, rows, columns); !error.isEmpty())
-        return fail(error);
+    if (const QString sizeError = WallState::checkSize(screens, rows, columns); !sizeError.isEmpty())
+        return usageError(QStringLiteral("--rows/--columns: %1").arg(sizeError));
 
     WallState wall(screens, rows, columns);
     const QString stateFile = parser.value(QStringLiteral("state"));
@@ -115,6 +135,9 @@ int main(int argc, char* argv[])
     }
 
     SimServer server(wall, stateFile);
+    // Keeping the wall is what --state is for: a file that cannot be written is a failure.
+    if (const QString saveError = server.saveState(); !saveError.isEmpty())
+        return fail(saveError);
     if (!server.listen(address, quint16(port)))
         return fail(QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(server.errorString()));
     return app.exec();

@@ -1,11 +1,11 @@
 #include "simserver.h"
 
+#include "simclient.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -39,10 +39,12 @@ SimServer::SimServer(const WallState& wall, const QString& stateFile, QObject* p
     : QObject(parent)
     , m_server(new QTcpServer(this))
     , m_wall(wall)
-    , m_stateFile(stateFile)
+    , m_stateWriter(stateFile.isEmpty() ? nullptr : std::make_unique<StateWriter>(stateFile))
 {
     connect(m_server, &QTcpServer::newConnection, this, &SimServer::accept);
 }
+
+SimServer::~SimServer() = default;
 
 bool SimServer::listen(const QHostAddress& address, quint16 port)
 {
@@ -50,8 +52,6 @@ bool SimServer::listen(const QHostAddress& address, quint16 port)
         return false;
     log(QStringLiteral("listening on %1:%2 with %3 screens")
             .arg(m_server->serverAddress().toString()).arg(m_server->serverPort()).arg(m_wall.screenCount()));
-    if (!m_stateFile.isEmpty())
-        saveState();
     return true;
 }
 
@@ -63,99 +63,92 @@ QString SimServer::errorString() const
 void SimServer::accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        Client& client = m_clients[socket];
-        client.id = m_nextClientId++;
-        log(QStringLiteral("client#%1 connected from %2:%3")
-                .arg(client.id).arg(socket->peerAddress().toString()).arg(socket->peerPort()));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            log(QStringLiteral("client#%1 disconnected").arg(m_clients.take(socket).id));
-            socket->deleteLater();
+        auto* client = new SimClient(socket, m_nextClientId++, this);
+        log(QStringLiteral("client#%1 connected from %2").arg(client->id()).arg(client->peer()));
+        connect(client, &SimClient::messageArrived, this, [this, client](const QJsonObject& message) {
+            handle(client, message);
         });
-        QTimer::singleShot(greetingTimeoutMs, socket, [this, socket] {
-            if (m_clients.contains(socket) && !m_clients[socket].greeted)
-                drop(socket, QStringLiteral("no greeting within %1 ms").arg(greetingTimeoutMs));
+        connect(client, &SimClient::turnEnded, this, &SimServer::saveIfChanged);
+        connect(client, &SimClient::failed, this, [this, client](const QString& reason) {
+            drop(client, reason);
         });
-        send(socket, helloMessage(QStringLiteral("matrixsim")));
+        connect(client, &SimClient::finished, this, [this, client] {
+            log(QStringLiteral("client#%1 disconnected").arg(client->id()));
+            saveIfChanged();
+            client->deleteLater();
+        });
+        client->send(helloMessage(QStringLiteral("matrixsim")));
     }
 }
 
-void SimServer::readFrom(QTcpSocket* socket)
+void SimServer::handle(SimClient* client, const QJsonObject& message)
 {
-    QJsonObject message;
-    while (m_clients.contains(socket)) {
-        Client& client = m_clients[socket];
-        const QByteArray bytes = socket->readAll();
-        client.reader.append(bytes.constData(), bytes.size());
-        switch (client.reader.next(&message)) {
-        case MessageReader::Result::NeedMore:
-            return;
-        case MessageReader::Result::Error:
-            drop(socket, client.reader.error());
-            return;
-        case MessageReader::Result::Message:
-            handle(socket, client, message);
-            break;
-        }
-    }
-}
-
-void SimServer::handle(QTcpSocket* socket, Client& client, const QJsonObject& message)
-{
-    if (!client.greeted) {
-        if (const QString error = checkHello(message); !error.isEmpty()) {
-            drop(socket, error);
-            return;
-        }
-        client.greeted = true;
-        log(QStringLiteral("client#%1 hello role=%2").arg(client.id).arg(message.value(QStringLiteral("role")).toString()));
+    if (!client->isGreeted()) {
+        greet(client, message);
         return;
     }
 
     const QString op = message.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("ping")) {
+        client->send(QJsonObject{{QStringLiteral("op"), QStringLiteral("pong")}});
+        return;
+    }
     if (op == QLatin1String("requestLayout")) {
-        log(QStringLiteral("client#%1 requestLayout").arg(client.id));
-        send(socket, m_wall.layoutMessage());
+        log(QStringLiteral("client#%1 requestLayout").arg(client->id()));
+        client->send(m_wall.layoutMessage());
         return;
     }
     if (op == QLatin1String("dumpState")) {
-        log(QStringLiteral("client#%1 dumpState").arg(client.id));
-        send(socket, QJsonObject{{QStringLiteral("op"), QStringLiteral("state")},
+        log(QStringLiteral("client#%1 dumpState").arg(client->id()));
+        client->send(QJsonObject{{QStringLiteral("op"), QStringLiteral("state")},
                                  {QStringLiteral("state"), m_wall.toJson()}});
         return;
     }
     bool changed = false;
     if (const QString error = m_wall.apply(message, &changed); !error.isEmpty()) {
-        drop(socket, QStringLiteral("%1: %2").arg(op, error));
+        refuse(client, op, error);
         return;
     }
-    log(QStringLiteral("client#%1 %2").arg(client.id).arg(describe(message)));
-    if (changed && !m_stateFile.isEmpty())
-        saveState();
+    log(QStringLiteral("client#%1 %2").arg(client->id()).arg(describe(message)));
+    m_unsaved = m_unsaved || changed;
 }
 
-void SimServer::drop(QTcpSocket* socket, const QString& reason)
+void SimServer::greet(SimClient* client, const QJsonObject& message)
 {
-    log(QStringLiteral("client#%1 dropped: %2").arg(m_clients.take(socket).id).arg(reason));
-    socket->disconnect(this); // no second line from its "disconnected"
-
-    socket->abort();
-    socket->deleteLater();
-}
-
-void SimServer::send(QTcpSocket* socket, const QJsonObject& message)
-{
-    socket->write(encodeMessage(message));
-}
-
-void SimServer::saveState()
-{
-    QSaveFile file(m_stateFile);
-    if (file.open(QIODevice::WriteOnly)
-        && file.write(QJsonDocument(m_wall.toJson()).toJson(QJsonDocument::Indented)) >= 0
-        && file.commit())
+    if (const QString error = checkHello(message); !error.isEmpty()) {
+        drop(client, error);
         return;
-    log(QStringLiteral("cannot write state file %1: %2").arg(m_stateFile, file.errorString()));
+    }
+    client->setGreeted();
+    log(QStringLiteral("client#%1 hello role=%2").arg(client->id()).arg(message.value(QStringLiteral("role")).toString()));
+}
+
+void SimServer::refuse(SimClient* client, const QString& op, const QString& reason)
+{
+    log(QStringLiteral("client#%1 refused: %2: %3").arg(client->id()).arg(op, reason));
+    client->send(QJsonObject{{QStringLiteral("op"), QStringLiteral("refused")},
+                             {QStringLiteral("request"), op},
+                             {QStringLiteral("reason"), reason}});
+}
+
+void SimServer::drop(SimClient* client, const QString& reason)
+{
+    log(QStringLiteral("client#%1 dropped: %2").arg(client->id()).arg(reason));
+    client->close();
+    client->deleteLater();
+    saveIfChanged(); // what it changed before still counts
+}
+
+QString SimServer::saveState()
+{
+    return m_stateWriter ? m_stateWriter->writeNow(m_wall) : QString();
+}
+
+void SimServer::saveIfChanged()
+{
+    if (m_unsaved && m_stateWriter)
+        m_stateWriter->post(m_wall);
+    m_unsaved = false;
 }
 
 void SimServer::log(const QString& line)

@@ -178,8 +178,28 @@ QString WallState::apply(const QJsonObject& message, bool* changed)
         error = QStringLiteral("unknown operation \"%1\"").arg(op);
     if (!error.isEmpty())
         *this = before;
-    *changed = error.isEmpty() && toJson() != before.toJson();
+    // Cheap in the usual case: what the operation left alone is still shared with `before`.
+    *changed = error.isEmpty() && *this != before;
     return error;
+}
+
+bool WallState::operator==(const WallState& other) const
+{
+    return m_rows == other.m_rows && m_columns == other.m_columns && m_order == other.m_order
+           && m_screens == other.m_screens && m_arrangeMode == other.m_arrangeMode
+           && m_enabled == other.m_enabled && m_batchMode == other.m_batchMode
+           && m_identify == other.m_identify;
+}
+
+bool WallState::Channel::operator==(const Channel& other) const
+{
+    return name == other.name && deviceId == other.deviceId && invoker == other.invoker
+           && channel == other.channel && position == other.position && stream == other.stream;
+}
+
+bool WallState::Screen::operator==(const Screen& other) const
+{
+    return split == other.split && channels == other.channels;
 }
 
 QString WallState::setWallSize(const QJsonObject& message)

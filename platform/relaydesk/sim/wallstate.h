@@ -36,6 +36,9 @@ public:
 
     int screenCount() const { return m_screens.size(); }
 
+    bool operator==(const WallState& other) const;
+    bool operator!=(const WallState& other) const { return !(*this == other); }
+
 private:
     struct Channel
     {
@@ -45,11 +48,15 @@ private:
         int channel = 0;
         int position = 0;
         int stream = 0;
+
+        bool operator==(const Channel& other) const;
     };
     struct Screen
     {
         int split = 4;
         QList<Channel> channels;
+
+        bool operator==(const Screen& other) const;
     };
 
     void resetLayout(int rows, int columns);

@@ -1,14 +1,19 @@
 #pragma once
 
-// Runs a real matrixsim for a test, on a free loopback port, with its state in a file.
+// Runs a real matrixsim for a test, on a free loopback port, with its state in a file and
+// its log in a file beside it (a log pipe that nobody reads would stall a busy simulator).
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
+
+#include <csignal>
 
 namespace relaydesk_testing {
 
@@ -23,9 +28,11 @@ inline quint16 freeLoopbackPort()
 class MatrixSimProcess
 {
 public:
-    explicit MatrixSimProcess(const QString& stateFile) : m_stateFile(stateFile)
+    explicit MatrixSimProcess(const QString& stateFile)
+        : m_stateFile(stateFile)
+        , m_logFile(stateFile + QStringLiteral(".log"))
     {
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
     }
     ~MatrixSimProcess() { stop(); }
 
@@ -33,6 +40,7 @@ public:
     bool start(quint16 port, const QStringList& arguments = {})
     {
         m_port = port;
+        m_logOffset = QFileInfo(m_logFile).size(); // a restart appends to the same log
         m_process.start(QStringLiteral(MATRIXSIM_BINARY),
                         QStringList{QStringLiteral("--port"), QString::number(port),
                                     QStringLiteral("--state"), m_stateFile} + arguments);
@@ -43,13 +51,14 @@ public:
         while (!output().contains(QLatin1String("listening on")) && timer.elapsed() < 5000) {
             if (m_process.state() != QProcess::Running)
                 return false;
-            m_process.waitForReadyRead(100);
+            m_process.waitForFinished(50);
         }
         return output().contains(QLatin1String("listening on"));
     }
 
     void kill()
     {
+        thaw();
         m_process.kill();
         m_process.waitForFinished(5000);
     }
@@ -57,25 +66,33 @@ public:
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
+        thaw();
         m_process.terminate();
         if (!m_process.waitForFinished(5000))
             kill();
     }
+    // Stops the process where it stands (SIGSTOP), as a hung server; thaw() lets it go on.
+    void freeze() { signal(SIGSTOP); }
+    void thaw() { signal(SIGCONT); }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
+    QString standardError() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
 
-    // Everything it printed so far.
+    // Everything it printed since the last start.
     QString output()
     {
-        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
-        return m_output;
+        QFile log(m_logFile);
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(m_logOffset))
+            return QString();
+        return QString::fromUtf8(log.readAll());
     }
     bool waitForOutput(const QString& text, int timeoutMs = 5000)
     {
         QElapsedTimer timer;
         timer.start();
         while (!output().contains(text) && timer.elapsed() < timeoutMs)
-            m_process.waitForReadyRead(50);
+            QThread::msleep(20);
         return output().contains(text);
     }
 
@@ -89,9 +106,16 @@ public:
     }
 
 private:
+    void signal(int number)
+    {
+        if (m_process.state() == QProcess::Running)
+            ::kill(pid_t(m_process.processId()), number);
+    }
+
     QString m_stateFile;
+    QString m_logFile;
     QProcess m_process;
-    QString m_output;
+    qint64 m_logOffset = 0;
     quint16 m_port = 0;
 };
 

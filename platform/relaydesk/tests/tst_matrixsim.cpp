@@ -1,5 +1,6 @@
-// matrixsim over its wire: answers, logs, keeps its wall across restarts, and drops
-// clients that break the protocol while serving the others.
+// matrixsim over its wire: answers, logs, keeps its wall across restarts, refuses bad
+// operations, drops clients that break the protocol or hog it while serving the others,
+// and its command line.
 #include "matrixsimprocess.h"
 #include "relaydeskwire.h"
 
@@ -7,6 +8,15 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace relaydesk;
 using relaydesk_testing::MatrixSimProcess;
@@ -51,10 +61,10 @@ public:
         send(QJsonObject{{QStringLiteral("op"), QStringLiteral("requestLayout")}});
         return nextMessage();
     }
-    bool waitForDisconnected()
+    bool waitForDisconnected(int timeoutMs = 3000)
     {
         return m_socket.state() == QAbstractSocket::UnconnectedState
-               || m_socket.waitForDisconnected(3000);
+               || m_socket.waitForDisconnected(timeoutMs);
     }
 
 private:
@@ -74,6 +84,97 @@ QByteArray frame(quint32 length, const QByteArray& body)
     QByteArray bytes(4, '\0');
     qToBigEndian(length, bytes.data());
     return bytes + body;
+}
+
+// A client that writes the same frames over and over from its own thread and never reads
+// a byte, until it is stopped or the server cuts it off.
+class Flooder
+{
+public:
+    ~Flooder() { stop(); }
+
+    bool start(quint16 port, const QByteArray& frames)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(port);
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0)
+            return false;
+        m_thread = std::thread([this, frames] {
+            const QByteArray hello = encodeMessage(helloMessage(QStringLiteral("flooder")));
+            if (!sendAll(hello))
+                return;
+            while (!m_stopping && sendAll(frames)) {
+            }
+            m_cutOff = !m_stopping;
+        });
+        return true;
+    }
+    void stop()
+    {
+        m_stopping = true;
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR); // wakes a blocked send
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    bool wasCutOff() const { return m_cutOff; }
+
+private:
+    bool sendAll(const QByteArray& bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t sent = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            done += sent;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_cutOff{false};
+};
+
+// Peak resident memory of a process, in KiB (0 when unknown).
+qint64 peakMemoryKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// A state file of the largest wall: 64 screens as 8 x 8, each with 108 named channels.
+bool writeFullWall(const QString& fileName)
+{
+    QJsonArray channels;
+    for (int i = 1; i <= 108; ++i)
+        channels.append(QJsonObject{{"name", QStringLiteral("Channel %1 at the north gate").arg(i)},
+                                    {"deviceId", QStringLiteral("DEV-%1").arg(i, 6, 10, QLatin1Char('0'))},
+                                    {"channel", i}, {"position", i}, {"stream", 1}, {"invoker", "alarmclient"}});
+    QJsonArray screens;
+    QJsonArray order;
+    for (int i = 0; i < 64; ++i) {
+        screens.append(QJsonObject{{"screen", i}, {"split", 36}, {"channels", channels}});
+        order.append(i);
+    }
+    const QJsonObject wall{{"screenCount", 64}, {"rows", 8}, {"columns", 8}, {"order", order},
+                           {"arrangeMode", false}, {"enabled", true}, {"batchMode", false},
+                           {"identify", false}, {"screens", screens}};
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(wall).toJson()) > 0;
 }
 
 QList<int> screensOf(const QJsonObject& layout, const char* key)
@@ -96,9 +197,17 @@ private slots:
     void appliesAndLogsOperations();
     void keepsWallAcrossRestarts();
     void dumpsStateOnRequest();
+    void dumpsTheLargestWall();
     void dropsBadClientAndServesOthers_data();
     void dropsBadClientAndServesOthers();
+    void refusesBadOperationAndKeepsClient_data();
+    void refusesBadOperationAndKeepsClient();
+    void floodingClientDoesNotStarveOthers_data();
+    void floodingClientDoesNotStarveOthers();
+    void clientStoppedMidMessageIsDropped();
     void refusesBadStateFile();
+    void commandLine_data();
+    void commandLine();
 
 private:
     QTemporaryDir m_dir;
@@ -169,6 +278,9 @@ void TestMatrixSim::keepsWallAcrossRestarts()
                                                             {"stream", 1},
                                                             {"invoker", "alarmclient"}}}}}));
         QVERIFY(!client.layout().isEmpty()); // all of the above has been applied
+        // Written in the background, soon after the change.
+        QTRY_COMPARE_WITH_TIMEOUT(sim.state().value(QStringLiteral("screens")).toArray().first().toObject()
+                                      .value(QStringLiteral("channels")).toArray().size(), 1, 5000);
         sim.kill(); // no chance to save on the way out: the file must already be there
     }
     MatrixSimProcess again(stateFile());
@@ -205,6 +317,20 @@ void TestMatrixSim::dumpsStateOnRequest()
     QCOMPARE(state, sim.state());
 }
 
+void TestMatrixSim::dumpsTheLargestWall()
+{
+    QVERIFY(writeFullWall(stateFile()));
+    MatrixSimProcess sim(stateFile());
+    QVERIFY(sim.start(freeLoopbackPort()));
+    QProcess dump;
+    dump.start(QStringLiteral(MATRIXSIM_BINARY), {QStringLiteral("--dump"), QStringLiteral("--port"), QString::number(sim.port())});
+    QVERIFY(dump.waitForFinished(10000));
+    QVERIFY2(dump.exitCode() == 0, dump.readAllStandardError().constData());
+    const QJsonObject state = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    QCOMPARE(state.value(QStringLiteral("screens")).toArray().size(), 64);
+    QCOMPARE(state, sim.state());
+}
+
 void TestMatrixSim::dropsBadClientAndServesOthers_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -212,9 +338,6 @@ void TestMatrixSim::dropsBadClientAndServesOthers_data()
     QTest::addColumn<QString>("reason");
 
     auto message = [](const QJsonObject& o) { return encodeMessage(o); };
-    QJsonArray tooManyChannels;
-    for (int i = 0; i < 109; ++i)
-        tooManyChannels.append(QJsonObject());
     QTest::newRow("http request") << QByteArray("GET / HTTP/1.1\r\n\r\n") << false << "length";
     QTest::newRow("zero length") << frame(0, QByteArray()) << true << "length 0";
     QTest::newRow("oversized") << frame(kMaxMessageBytes + 1, QByteArray(1000, ' ')) << true << "out of range";
@@ -223,19 +346,6 @@ void TestMatrixSim::dropsBadClientAndServesOthers_data()
     QTest::newRow("no op") << message({{"screen", 1}}) << true << "without \"op\"";
     QTest::newRow("no hello") << message(op("requestLayout")) << false << "must be \"hello\"";
     QTest::newRow("other protocol") << message(op("hello", {{"protocol", 2}})) << false << "protocol 2";
-    QTest::newRow("unknown op") << message(op("formatDisk")) << true << "unknown operation";
-    QTest::newRow("split 7") << message(op("splitScreen", {{"screen", 0}, {"split", 7}})) << true << "split 7";
-    QTest::newRow("screen 12") << message(op("splitScreen", {{"screen", 12}, {"split", 4}})) << true << "\"screen\"";
-    QTest::newRow("fraction") << message(op("splitScreen", {{"screen", 0.5}, {"split", 4}})) << true << "\"screen\"";
-    QTest::newRow("wall 5x5") << message(op("setWallSize", {{"rows", 5}, {"columns", 5}})) << true << "5 x 5";
-    QTest::newRow("order of 13") << message(op("setScreenOrder", {{"order", QJsonArray{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}))
-                                 << true << "at most 12";
-    QTest::newRow("order twice") << message(op("setScreenOrder", {{"order", QJsonArray{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}))
-                                 << true << "each screen once";
-    QTest::newRow("109 channels") << message(op("setScreenChannels", {{"screen", 0}, {"channels", tooManyChannels}}))
-                                  << true << "at most 108";
-    QTest::newRow("channel without name") << message(op("setScreenChannels", {{"screen", 0}, {"channels", QJsonArray{QJsonObject{{"channel", 1}}}}}))
-                                          << true << "channel 1";
 }
 
 void TestMatrixSim::dropsBadClientAndServesOthers()
@@ -264,6 +374,138 @@ void TestMatrixSim::dropsBadClientAndServesOthers()
     QVERIFY(newcomer.connectTo(sim.port()));
 }
 
+void TestMatrixSim::refusesBadOperationAndKeepsClient_data()
+{
+    QTest::addColumn<QJsonObject>("message");
+    QTest::addColumn<QString>("reason");
+
+    QJsonArray tooManyChannels;
+    for (int i = 0; i < 109; ++i)
+        tooManyChannels.append(QJsonObject());
+    const QJsonObject channel{{"name", "gate"}, {"deviceId", "DEV-1"}, {"channel", -4},
+                              {"position", 1}, {"stream", 1}, {"invoker", "alarmclient"}};
+    QTest::newRow("unknown op") << op("formatDisk") << "unknown operation";
+    QTest::newRow("split 7") << op("splitScreen", {{"screen", 0}, {"split", 7}}) << "split 7";
+    QTest::newRow("screen 12") << op("splitScreen", {{"screen", 12}, {"split", 4}}) << "\"screen\"";
+    QTest::newRow("screen -1") << op("clearScreenChannels", {{"screen", -1}, {"flags", 0}}) << "\"screen\"";
+    QTest::newRow("fraction") << op("splitScreen", {{"screen", 0.5}, {"split", 4}}) << "\"screen\"";
+    QTest::newRow("wall 5x5") << op("setWallSize", {{"rows", 5}, {"columns", 5}}) << "5 x 5";
+    QTest::newRow("order of 13") << op("setScreenOrder", {{"order", QJsonArray{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}})
+                                 << "at most 12";
+    QTest::newRow("order twice") << op("setScreenOrder", {{"order", QJsonArray{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}})
+                                 << "each screen once";
+    QTest::newRow("109 channels") << op("setScreenChannels", {{"screen", 0}, {"channels", tooManyChannels}})
+                                  << "at most 108";
+    QTest::newRow("channel without name") << op("setScreenChannels", {{"screen", 0}, {"channels", QJsonArray{QJsonObject{{"channel", 1}}}}})
+                                          << "channel 1";
+    QTest::newRow("channel -4") << op("setScreenChannels", {{"screen", 0}, {"channels", QJsonArray{channel}}})
+                                << "\"channel\" must be an integer from 1";
+}
+
+void TestMatrixSim::refusesBadOperationAndKeepsClient()
+{
+    QFETCH(QJsonObject, message);
+    QFETCH(QString, reason);
+
+    MatrixSimProcess sim(stateFile());
+    QVERIFY(sim.start(freeLoopbackPort()));
+    WireClient client;
+    QVERIFY(client.connectTo(sim.port()));
+    const QJsonObject before = client.layout();
+
+    client.send(message);
+    const QJsonObject refusal = client.nextMessage();
+    QCOMPARE(refusal.value(QStringLiteral("op")).toString(), QStringLiteral("refused"));
+    QCOMPARE(refusal.value(QStringLiteral("request")), message.value(QStringLiteral("op")));
+    QVERIFY2(refusal.value(QStringLiteral("reason")).toString().contains(reason), qPrintable(refusal.value(QStringLiteral("reason")).toString()));
+    QVERIFY(sim.waitForOutput(QStringLiteral("client#1 refused: ")));
+    QVERIFY2(sim.output().contains(reason), qPrintable(sim.output()));
+    QVERIFY(!sim.output().contains(QLatin1String("dropped")));
+
+    QCOMPARE(client.layout(), before); // still served on the same connection, wall untouched
+    client.send(op("splitScreen", {{"screen", 0}, {"split", 9}}));
+    QCOMPARE(screensOf(client.layout(), "split").first(), 9);
+}
+
+void TestMatrixSim::floodingClientDoesNotStarveOthers_data()
+{
+    QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<bool>("fullWall");
+    QTest::addColumn<bool>("cutOff");
+
+    // Each layout request has an answer 40 times its size that the flooder never takes.
+    QTest::newRow("layout requests, answers never read") << op("requestLayout") << false << true;
+    // No answers, but every one changes the wall and its state file.
+    QTest::newRow("operations") << op("splitScreen", {{"screen", 1}, {"split", 9}}) << false << false;
+    // The same on the largest wall: 64 screens with 108 channels each, a 1 MB state file.
+    QTest::newRow("operations, full wall") << op("splitScreen", {{"screen", 1}, {"split", 9}}) << true << false;
+}
+
+void TestMatrixSim::floodingClientDoesNotStarveOthers()
+{
+    QFETCH(QJsonObject, request);
+    QFETCH(bool, fullWall);
+    QFETCH(bool, cutOff);
+
+    if (fullWall)
+        QVERIFY(writeFullWall(stateFile()));
+    MatrixSimProcess sim(stateFile());
+    QVERIFY(sim.start(freeLoopbackPort()));
+    WireClient good;
+    QVERIFY(good.connectTo(sim.port()));
+
+    QByteArray frames;
+    for (int i = 0; i < 2000; ++i) {
+        QJsonObject message = request;
+        if (message.contains(QStringLiteral("split"))) // alternate, so that each one is a change
+            message.insert(QStringLiteral("split"), i % 2 ? 4 : 9);
+        frames += encodeMessage(message);
+    }
+    Flooder flooder;
+    QVERIFY(flooder.start(sim.port(), frames));
+
+    QList<qint64> roundTrips;
+    QElapsedTimer flooding;
+    flooding.start();
+    while (flooding.elapsed() < 3000 || (cutOff && !flooder.wasCutOff() && flooding.elapsed() < 20000)) {
+        QElapsedTimer roundTrip;
+        roundTrip.start();
+        const QJsonObject layout = good.layout();
+        roundTrips << roundTrip.elapsed();
+        QCOMPARE(layout.value(QStringLiteral("op")).toString(), QStringLiteral("layout"));
+        QTest::qSleep(20);
+    }
+    const qint64 slowest = *std::max_element(roundTrips.begin(), roundTrips.end());
+    qInfo("%d round trips beside the flooder, slowest %lld ms; simulator's peak memory %lld KiB",
+          int(roundTrips.size()), slowest, peakMemoryKiB(sim.processId()));
+    QVERIFY2(slowest < 100, qPrintable(QStringLiteral("slowest of %1 round trips: %2 ms")
+                                           .arg(roundTrips.size()).arg(slowest)));
+    QCOMPARE(flooder.wasCutOff(), cutOff);
+    if (cutOff)
+        QVERIFY2(sim.output().contains(QLatin1String("client#2 dropped: not reading")), qPrintable(sim.output().right(500)));
+    const qint64 peakKiB = peakMemoryKiB(sim.processId());
+    QVERIFY2(peakKiB > 0 && peakKiB < 64 * 1024, qPrintable(QString::number(peakKiB)));
+    flooder.stop();
+    QCOMPARE(good.layout().value(QStringLiteral("op")).toString(), QStringLiteral("layout"));
+}
+
+void TestMatrixSim::clientStoppedMidMessageIsDropped()
+{
+    MatrixSimProcess sim(stateFile());
+    QVERIFY(sim.start(freeLoopbackPort()));
+    WireClient idle;
+    QVERIFY(idle.connectTo(sim.port()));
+    WireClient stalled;
+    QVERIFY(stalled.connectTo(sim.port()));
+    stalled.sendRaw(frame(100, "{\"op\":\"split")); // and then nothing
+
+    QVERIFY(stalled.waitForDisconnected(10000));
+    QVERIFY2(sim.output().contains(QLatin1String("client#2 dropped: stopped in the middle of a message")),
+             qPrintable(sim.output()));
+    // Quiet between messages is fine.
+    QCOMPARE(idle.layout().value(QStringLiteral("op")).toString(), QStringLiteral("layout"));
+}
+
 void TestMatrixSim::refusesBadStateFile()
 {
     QFile file(stateFile());
@@ -273,6 +515,52 @@ void TestMatrixSim::refusesBadStateFile()
     MatrixSimProcess sim(stateFile());
     QVERIFY(!sim.start(freeLoopbackPort()));
     QCOMPARE(sim.state().value(QStringLiteral("rows")).toInt(), 5); // left as it was
+}
+
+void TestMatrixSim::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("text"); // on stdout for exit code 0, else on stderr
+
+    const QString port = QString::number(freeLoopbackPort());
+    const QString missingDirectory = m_dir.filePath(QStringLiteral("missing/wall.json"));
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage:";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "bogus";
+    QTest::newRow("stray argument") << QStringList{"12"} << 2 << "12";
+    QTest::newRow("port not a number") << QStringList{"--port", "abc"} << 2 << "--port";
+    QTest::newRow("port 0") << QStringList{"--port", "0"} << 2 << "--port";
+    QTest::newRow("port 65536") << QStringList{"--port", "65536"} << 2 << "--port";
+    QTest::newRow("address") << QStringList{"--address", "nowhere"} << 2 << "--address";
+    QTest::newRow("no screens") << QStringList{"--screens", "0", "--port", port} << 2 << "--screens";
+    QTest::newRow("rows without columns") << QStringList{"--rows", "x"} << 2 << "--rows";
+    QTest::newRow("wall 5x5") << QStringList{"--rows", "5", "--columns", "5", "--port", port} << 2 << "--rows";
+    QTest::newRow("unwritable state file") << QStringList{"--port", port, "--state", missingDirectory} << 1
+                                           << "cannot write state file";
+}
+
+void TestMatrixSim::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, text);
+
+    QProcess process;
+    process.start(QStringLiteral(MATRIXSIM_BINARY), arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    if (exitCode == 0) {
+        QVERIFY2(out.contains(text), qPrintable(out));
+        QVERIFY(err.isEmpty());
+        return;
+    }
+    QVERIFY2(err.contains(text), qPrintable(err));
+    QVERIFY2(err.startsWith(QLatin1String("matrixsim: ")), qPrintable(err));
+    if (exitCode == 2)
+        QCOMPARE(err.count(QLatin1Char('\n')), 1); // one line
 }
 
 QTEST_GUILESS_MAIN(TestMatrixSim)

@@ -77,6 +77,7 @@ private slots:
     void connectFailures();
     void garbageFromServerIsProtocolFailure();
     void lossIsReportedOnce();
+    void quietServerStaysFrozenServerIsLost();
     void disconnectFlushesQueuedOperationsAndStaysSilent();
     void reconnectWhileAnswersArriveSucceeds();
 
@@ -258,6 +259,33 @@ void TestRelaydesk::lossIsReportedOnce()
     QTest::qWait(200);
     QCOMPARE(statuses(), (std::vector<int>{RELAYDESK_STATUS_CONNECTED, RELAYDESK_STATUS_LOST}));
     QVERIFY(!m_wall->isConnected());
+}
+
+void TestRelaydesk::quietServerStaysFrozenServerIsLost()
+{
+    MatrixSimProcess sim(m_dir.filePath(QStringLiteral("frozen.json")));
+    QVERIFY(sim.start(freeLoopbackPort()));
+    m_observed.requestLayoutOnConnect = false;
+    m_wall->connectServer("127.0.0.1", sim.port());
+    QVERIFY(waitForStatuses(1));
+
+    // Nothing to say for longer than the loss time-out: a live server stays connected.
+    QTest::qWait(6000);
+    QCOMPARE(statuses(), std::vector<int>{RELAYDESK_STATUS_CONNECTED});
+    QVERIFY(m_wall->isConnected());
+
+    // A hung server still accepts bytes into its socket buffer, but never answers.
+    sim.freeze();
+    QElapsedTimer frozenFor;
+    frozenFor.start();
+    QVERIFY(waitForStatuses(2, 10000));
+    const qint64 detectedAfterMs = frozenFor.elapsed();
+    sim.thaw();
+    qInfo("hung server reported lost after %lld ms", detectedAfterMs);
+    QCOMPARE(statuses(), (std::vector<int>{RELAYDESK_STATUS_CONNECTED, RELAYDESK_STATUS_LOST}));
+    QVERIFY2(detectedAfterMs < 5000, qPrintable(QString::number(detectedAfterMs)));
+    QVERIFY(!m_wall->isConnected());
+    QCOMPARE(m_wall->splitScreen(0, 9), int(RELAYDESK_NOT_CONNECTED));
 }
 
 void TestRelaydesk::disconnectFlushesQueuedOperationsAndStaysSilent()

@@ -13,6 +13,7 @@ class TestRelaydeskWire : public QObject
 private slots:
     void messagesSurviveAnySplit_data();
     void messagesSurviveAnySplit();
+    void burstComesOutWholeAndInOrder();
     void errorIsFinal();
     void fieldsCheckTypeAndRange();
 };
@@ -43,6 +44,30 @@ void TestRelaydeskWire::messagesSurviveAnySplit()
         QCOMPARE(result, MessageReader::Result::NeedMore);
     }
     QCOMPARE(messages, (QList<QJsonObject>{first, second}));
+}
+
+void TestRelaydeskWire::burstComesOutWholeAndInOrder()
+{
+    QByteArray burst;
+    for (int i = 0; i < 5000; ++i)
+        burst += encodeMessage({{"op", "splitScreen"}, {"screen", i}, {"split", 4}});
+    const QByteArray last = encodeMessage({{"op", "requestLayout"}});
+    burst += last.left(7); // half a message behind the burst
+
+    MessageReader reader;
+    reader.append(burst.constData(), burst.size());
+    QCOMPARE(reader.pendingBytes(), burst.size());
+    QJsonObject message;
+    for (int i = 0; i < 5000; ++i) {
+        QCOMPARE(reader.next(&message), MessageReader::Result::Message);
+        QCOMPARE(message.value(QStringLiteral("screen")).toInt(), i);
+    }
+    QCOMPARE(reader.next(&message), MessageReader::Result::NeedMore);
+    QCOMPARE(reader.pendingBytes(), 7);
+    reader.append(last.constData() + 7, last.size() - 7);
+    QCOMPARE(reader.next(&message), MessageReader::Result::Message);
+    QCOMPARE(message.value(QStringLiteral("op")).toString(), QStringLiteral("requestLayout"));
+    QCOMPARE(reader.pendingBytes(), 0);
 }
 
 void TestRelaydeskWire::errorIsFinal()

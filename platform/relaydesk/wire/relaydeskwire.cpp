@@ -24,26 +24,33 @@ QJsonObject helloMessage(const QString& role)
 
 void MessageReader::append(const char* data, int size)
 {
-    if (m_error.isEmpty())
-        m_buffer.append(data, size);
+    if (!m_error.isEmpty())
+        return;
+    // Taken bytes leave only here, in one move of what is left (less than one message
+    // when the caller takes all messages between appends).
+    if (m_taken > 0) {
+        m_buffer.remove(0, m_taken);
+        m_taken = 0;
+    }
+    m_buffer.append(data, size);
 }
 
 MessageReader::Result MessageReader::next(QJsonObject* message)
 {
     if (!m_error.isEmpty())
         return Result::Error;
-    if (m_buffer.size() < 4)
+    if (pendingBytes() < 4)
         return Result::NeedMore;
-    const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
-    if (length == 0 || length > quint32(kMaxMessageBytes))
+    const quint32 length = qFromBigEndian<quint32>(m_buffer.constData() + m_taken);
+    if (length == 0 || length > quint32(m_maxMessageBytes))
         return fail(QStringLiteral("message length %1 out of range").arg(length));
-    if (quint32(m_buffer.size()) < 4 + length)
+    if (quint32(pendingBytes()) < 4 + length)
         return Result::NeedMore;
 
     QJsonParseError parseError;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(m_buffer.mid(4, int(length)), &parseError);
-    m_buffer.remove(0, int(4 + length));
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(m_buffer.constData() + m_taken + 4, int(length)), &parseError);
+    m_taken += int(4 + length);
     if (parseError.error != QJsonParseError::NoError)
         return fail(QStringLiteral("bad JSON: %1").arg(parseError.errorString()));
     if (!document.isObject())
@@ -58,6 +65,7 @@ MessageReader::Result MessageReader::fail(const QString& error)
 {
     m_error = error;
     m_buffer.clear();
+    m_taken = 0;
     return Result::Error;
 }
 

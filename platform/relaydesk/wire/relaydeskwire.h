@@ -6,6 +6,11 @@
 // object with a text member "op". Lengths of 0 or above kMaxMessageBytes are refused.
 // Each side's first message is {"op":"hello","protocol":1,"role":...}; a peer that breaks
 // any of these rules is disconnected.
+//
+// The server answers {"op":"ping"} with {"op":"pong"}, so a client can tell a quiet server
+// from a hung one, and answers an operation it cannot carry out (unknown, or a value out
+// of range) with {"op":"refused","request":<its op>,"reason":<text>}, keeping the
+// connection.
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -17,25 +22,35 @@ namespace relaydesk {
 constexpr int kProtocolVersion = 1;
 // Room for 108 channel entries with every text escaped, with margin.
 constexpr int kMaxMessageBytes = 256 * 1024;
+// The answer to "dumpState" (a diagnostic request) carries the whole wall, which for 64
+// screens of 108 channels is several times that.
+constexpr int kMaxStateMessageBytes = 16 * 1024 * 1024;
 constexpr int kDefaultPort = 9010;
 
 QByteArray encodeMessage(const QJsonObject& message);
 QJsonObject helloMessage(const QString& role);
 
-// Cuts a byte stream into messages. After an error it stays failed.
+// Cuts a byte stream into messages. After an error it stays failed. Taking a message
+// costs only that message's bytes, however many more wait behind it.
 class MessageReader
 {
 public:
     enum class Result { NeedMore, Message, Error };
 
+    explicit MessageReader(int maxMessageBytes = kMaxMessageBytes) : m_maxMessageBytes(maxMessageBytes) {}
+
     void append(const char* data, int size);
     Result next(QJsonObject* message);
     QString error() const { return m_error; }
+    // Bytes appended but not taken yet; after next() returned NeedMore, a message begun.
+    int pendingBytes() const { return m_buffer.size() - m_taken; }
 
 private:
     Result fail(const QString& error);
 
+    int m_maxMessageBytes;
     QByteArray m_buffer;
+    int m_taken = 0; // bytes at the front of m_buffer already handed out
     QString m_error;
 };
 

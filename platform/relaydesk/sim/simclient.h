@@ -1,0 +1,71 @@
+#pragma once
+
+#include "relaydeskwire.h"
+
+#include <QObject>
+
+class QTcpSocket;
+class QTimer;
+
+namespace relaydesk {
+
+// One client of the simulator, seen from the server: cuts its bytes into messages and hands
+// them on a few per turn, so that a client that never pauses cannot hold the others up.
+// What it keeps is bounded both ways: it reads no more than it needs for the next message,
+// and it stops taking requests while its answers pile up unread. It gives up on a client
+// that does not greet in time, stops in the middle of a message, or stops reading.
+class SimClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int messagesPerTurn = 16;
+    static constexpr int turnBudgetMs = 5; // a turn ends after this, even short of 16
+    static constexpr qint64 readChunkBytes = 64 * 1024;       // also the socket's read buffer
+    static constexpr qint64 unreadAnswersBytes = 256 * 1024;  // no requests taken beyond this
+    static constexpr int greetingTimeoutMs = 10000;
+    static constexpr int midMessageTimeoutMs = 5000; // no byte while a message is begun
+    static constexpr int notReadingTimeoutMs = 5000; // no answer byte taken while held up
+
+    // Takes over the connected socket.
+    SimClient(QTcpSocket* socket, int id, QObject* parent = nullptr);
+
+    int id() const { return m_id; }
+    QString peer() const;
+    bool isGreeted() const { return m_greeted; }
+    void setGreeted();
+
+    void send(const QJsonObject& message);
+    // Closes the connection at once; nothing is emitted afterwards.
+    void close();
+
+signals:
+    void messageArrived(const QJsonObject& message);
+    // After the messages of one turn (at least one).
+    void turnEnded();
+    // The client broke the protocol or one of the limits; the connection is still open.
+    void failed(const QString& reason);
+    // The client hung up and every message it sent before has been handed on.
+    void finished();
+
+private:
+    void serve();
+    void scheduleTurn();
+    // Moves bytes from the socket into the reader; false when there were none.
+    bool readMore();
+    bool answersPileUp() const;
+    void fail(const QString& reason);
+
+    QTcpSocket* m_socket;
+    int m_id;
+    bool m_greeted = false;
+    bool m_open = true;
+    bool m_peerGone = false;
+    bool m_turnScheduled = false;
+    MessageReader m_reader;
+    QTimer* m_greetingTimer;
+    QTimer* m_midMessageTimer;
+    QTimer* m_notReadingTimer;
+};
+
+} // namespace relaydesk
