@@ -8,7 +8,7 @@ set(REELBOX_READER_CORE_SOURCES
     src/input_file.cpp src/input_file.h
     src/kix_reader.cpp src/kix_reader.h
     src/mp4_boxes.cpp src/mp4_boxes.h
-    src/mp4_sample_table.cpp src/mp4_sample_table.h
+    src/sample_lookup.cpp src/sample_lookup.h
     src/mp4_unpacker.cpp src/mp4_unpacker.h
     src/param_set_prefix.cpp src/param_set_prefix.h)
 set(REELBOX_READER_API_SOURCES src/reader_api.cpp)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -115,14 +116,15 @@ TEST_P(FfmpegFileTest, OpensWithCountsAndReadsEveryFrameAsAnnexB)
     EXPECT_DOUBLE_EQ(info.frameRate, 25.0);
     EXPECT_EQ(info.audioFrames, v.audioFrames);
 
-    int64_t previous = -1;
+    int64_t previous = INT64_MIN;
     for (int n = 1; n <= info.videoFrames; ++n) {
         RB_FrameRequest r = request(RB_STREAM_VIDEO, n);
         ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "frame " << n;
         ASSERT_GE(r.size, 5);
         EXPECT_EQ(Bytes(r.data, r.data + 4), (Bytes{0, 0, 0, 1}));
-        // 25 fps on the file's own clock; frames are in decoding order.
-        EXPECT_EQ(int64_t(r.timestamp), (n - 1) * 40);
+        // 25 fps on the file's own clock. ffmpeg muxed these streams without composition
+        // offsets and starts their edit two frames in, as ffprobe shows (-80 ms first).
+        EXPECT_EQ(int64_t(r.timestamp), (n - 1) * 40 - 80);
         EXPECT_GT(int64_t(r.timestamp), previous);
         previous = r.timestamp;
         const bool key = n == 1 || n == 26;
@@ -170,13 +172,14 @@ TEST(UnpackerFfmpegMov, AudioOfAlawMovAndTheLookUpFromVideo)
 
     int64_t videoTime = -1;
     int64_t audioTime = -1;
+    // The video edit starts 80 ms into its media, the audio one at 0.
     EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 1, &videoTime, &audioTime), 1);
-    EXPECT_EQ(videoTime, 0);
+    EXPECT_EQ(videoTime, -80);
     EXPECT_EQ(audioTime, 0);
-    EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 26, &videoTime, &audioTime), 8001);
-    EXPECT_EQ(videoTime, 1000);
-    EXPECT_EQ(audioTime, 1000);
-    EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 50, nullptr, nullptr), 15681);
+    EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 26, &videoTime, &audioTime), 7361);
+    EXPECT_EQ(videoTime, 920);
+    EXPECT_EQ(audioTime, 920);
+    EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 50, nullptr, nullptr), 15041);
     EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 0, nullptr, nullptr), RB_NAV_INVALID);
     // Beyond the video frames there is no time to look up.
     EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 51, nullptr, nullptr), RB_NAV_NOT_FOUND);
