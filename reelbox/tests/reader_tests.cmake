@@ -29,3 +29,6 @@ if(NOT CMAKE_CROSSCOMPILING)
                     ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
 endif()
+
+# Files muxed by ffmpeg (committed with what ffprobe reads from them), frame by frame.
+reelbox_reader_test(reelbox_muxed_files_test muxed_files_test.cpp)
