@@ -193,3 +193,32 @@ TEST(MuxedFile, AudioForAVideoFrameByPresentationTime)
 }
 
 } // namespace
+
+// A fragmented recording cut short (the recorder stopped mid-fragment): it opens with the
+// frames wholly in the file, each of which reads.
+TEST(MuxedFile, FragmentedRecordingCutShortKeepsItsWholeFrames)
+{
+    const Bytes full = readBytes(dataPath("frag_empty_moov_aac.mp4"));
+    int previous = 0;
+    for (size_t cut = 1300; cut < full.size(); cut += 997) {
+        const std::string path = tempPath("cut.mp4");
+        writeBytes(path, Bytes(full.begin(), full.begin() + std::ptrdiff_t(cut)));
+        RB_MediaInfo info;
+        UnpackerPtr u(RB_OpenUnpkg(path.c_str(), &info, 0));
+        if (!u)
+            continue; // no whole frame yet
+        EXPECT_GE(info.videoFrames, previous) << "cut at " << cut;
+        EXPECT_LE(info.videoFrames, 50) << "cut at " << cut;
+        EXPECT_LT(info.audioFrames, 33) << "cut at " << cut;
+        previous = info.videoFrames;
+        for (int n = 1; n <= info.videoFrames; ++n) {
+            RB_FrameRequest r = {RB_STREAM_VIDEO, n, nullptr, 0, 0, 0};
+            EXPECT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "cut at " << cut << ", frame " << n;
+        }
+        for (int n = 1; n <= info.audioFrames; ++n) {
+            RB_FrameRequest r = {RB_STREAM_AUDIO, n, nullptr, 0, 0, 0};
+            EXPECT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "cut at " << cut << ", audio " << n;
+        }
+    }
+    EXPECT_GT(previous, 25); // cuts inside the second fragment keep its first frames
+}

@@ -225,11 +225,12 @@ Bytes avcConfig(const Bytes &sps, const Bytes &pps)
     return c;
 }
 
-Bytes lengthPrefixed(const std::vector<Bytes> &nals)
+Bytes lengthPrefixed(const std::vector<Bytes> &nals, int lengthSize)
 {
     Bytes out;
     for (const Bytes &n : nals) {
-        putBe32(out, uint32_t(n.size()));
+        for (int shift = 8 * (lengthSize - 1); shift >= 0; shift -= 8)
+            out.push_back(uint8_t(n.size() >> shift));
         append(out, n);
     }
     return out;

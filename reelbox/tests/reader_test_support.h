@@ -49,8 +49,8 @@ Bytes buildMp4(const std::vector<TrackSpec> &tracks);
 
 // avcC payload with one SPS and one PPS (4-byte lengths).
 Bytes avcConfig(const Bytes &sps, const Bytes &pps);
-// A sample of length-prefixed NAL units.
-Bytes lengthPrefixed(const std::vector<Bytes> &nals);
+// A sample of length-prefixed NAL units (`lengthSize` bytes of big-endian length each).
+Bytes lengthPrefixed(const std::vector<Bytes> &nals, int lengthSize = 4);
 // The same units as Annex-B (00 00 00 01 before each).
 Bytes annexB(const std::vector<Bytes> &nals);
 

@@ -238,6 +238,40 @@ TEST(Unpacker, BadLengthsInsideASampleGiveMinus12AndClearedOutputs)
     EXPECT_EQ(frameBytes(r), annexB({kP1, kP2}));
 }
 
+// Samples whose NAL units carry 1-, 2- or 3-byte lengths, as the decoder configuration's
+// lengthSizeMinusOne says: every unit comes back behind a 4-byte start code.
+class NalLengthSizeTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(NalLengthSizeTest, UnitsComeBackBehindStartCodes)
+{
+    const int lengthSize = GetParam();
+    TrackSpec t = h264Track();
+    t.config[4] = uint8_t(0xFC | (lengthSize - 1));
+    const Bytes empty;
+    t.samples = {lengthPrefixed({kIdr}, lengthSize), lengthPrefixed({kP1, kP2, empty, kP1}, lengthSize),
+                 lengthPrefixed({kSps, kPps, kIdr}, lengthSize), lengthPrefixed({kP1}, lengthSize)};
+    t.samples[3].push_back(0x7F); // a length field cut short
+    t.keys = {1, 3};
+    RB_MediaInfo info;
+    UnpackerPtr u = openBytes(buildMp4({t}), &info);
+    ASSERT_TRUE(u);
+    const Bytes expected[] = {annexB({kSps, kPps, kIdr}), annexB({kP1, kP2, empty, kP1}),
+                              annexB({kSps, kPps, kIdr})};
+    // Out of order, so that a longer frame follows a shorter one in the same buffer.
+    for (int n : {2, 1, 3, 2}) {
+        RB_FrameRequest r = request(RB_STREAM_VIDEO, n);
+        ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "frame " << n;
+        EXPECT_EQ(frameBytes(r), expected[n - 1]) << "frame " << n;
+    }
+    RB_FrameRequest r = request(RB_STREAM_VIDEO, 4);
+    EXPECT_EQ(RB_UnpkgOneFrame(u.get(), &r), RB_ERR_NAL_LENGTH);
+    expectCleared(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NalLengthSizeTest, ::testing::Values(1, 2, 3, 4));
+
 TEST(Unpacker, ArgumentsAndStreams)
 {
     RB_MediaInfo info;
