@@ -188,7 +188,9 @@ bool parseSampleDescriptions(ByteReader r, TrackBoxes *track)
 {
     uint32_t count = 0;
     // Each entry is at least a box header; only the first is used.
-    if (!skipFullBoxHeader(r) || !entryCount(r, 8, &count) || count == 0)
+    if (!skipFullBoxHeader(r) || !entryCount(r, 8, &count))
+        return false;
+    if (count == 0)
         return true;
     uint32_t size = 0;
     if (!r.u32(&size) || !r.u32(&track->entry.type))
