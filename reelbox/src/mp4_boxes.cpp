@@ -3,7 +3,7 @@
 #include "byte_reader.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 
 namespace REELBOX {
 
@@ -11,6 +11,8 @@ namespace {
 
 // Sample descriptions and headers are small; a box that claims more is read only this far.
 constexpr size_t kSmallBoxLimit = 1 << 20;
+// Tables are read whole: their entries are in the file.
+constexpr size_t kWholeBox = SIZE_MAX;
 
 // "tfhd" flags.
 constexpr uint32_t kBaseDataOffsetPresent = 0x000001;
@@ -488,16 +490,15 @@ bool MovieParser::parseSampleTable(const FileBox &stbl, TrackBoxes *track)
 {
     return walk(stbl, [this, track](const FileBox &child) {
         ByteReader r;
-        const uint64_t wholeBox = std::numeric_limits<uint64_t>::max();
         switch (child.type) {
         case fourCC("stsd"): return load(child, kSmallBoxLimit, &r) && parseSampleDescriptions(r, track);
-        case fourCC("stts"): return load(child, wholeBox, &r) && parseTimeToSample(r, track);
-        case fourCC("ctts"): return load(child, wholeBox, &r) && parseCompositionOffsets(r, track);
-        case fourCC("stss"): return load(child, wholeBox, &r) && parseSyncSamples(r, track);
-        case fourCC("stsc"): return load(child, wholeBox, &r) && parseSampleToChunk(r, track);
-        case fourCC("stsz"): return load(child, wholeBox, &r) && parseSampleSizes(r, track);
-        case fourCC("stco"): return load(child, wholeBox, &r) && parseChunkOffsets(r, track, false);
-        case fourCC("co64"): return load(child, wholeBox, &r) && parseChunkOffsets(r, track, true);
+        case fourCC("stts"): return load(child, kWholeBox, &r) && parseTimeToSample(r, track);
+        case fourCC("ctts"): return load(child, kWholeBox, &r) && parseCompositionOffsets(r, track);
+        case fourCC("stss"): return load(child, kWholeBox, &r) && parseSyncSamples(r, track);
+        case fourCC("stsc"): return load(child, kWholeBox, &r) && parseSampleToChunk(r, track);
+        case fourCC("stsz"): return load(child, kWholeBox, &r) && parseSampleSizes(r, track);
+        case fourCC("stco"): return load(child, kWholeBox, &r) && parseChunkOffsets(r, track, false);
+        case fourCC("co64"): return load(child, kWholeBox, &r) && parseChunkOffsets(r, track, true);
         default: return true;
         }
     });
@@ -568,7 +569,7 @@ bool MovieParser::parseTrackFragment(const FileBox &traf, uint64_t moofStart, bo
             if (!hasHeader)
                 return false;
             TrackRun run;
-            if (!load(child, std::numeric_limits<uint64_t>::max(), &r)
+            if (!load(child, kWholeBox, &r)
                 || !parseRun(r, header, &nextData, &run))
                 return false;
             if (!(header.flags & kDurationIsEmpty))
