@@ -7,6 +7,8 @@ set(REELBOX_READER_CORE_SOURCES
     src/frame_output.h
     src/input_file.cpp src/input_file.h
     src/kix_reader.cpp src/kix_reader.h
+    src/box_walker.cpp src/box_walker.h
+    src/fragment_boxes.cpp src/fragment_boxes.h
     src/mp4_boxes.cpp src/mp4_boxes.h
     src/sample_lookup.cpp src/sample_lookup.h
     src/mp4_unpacker.cpp src/mp4_unpacker.h
