@@ -272,6 +272,68 @@ TEST_P(NalLengthSizeTest, UnitsComeBackBehindStartCodes)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NalLengthSizeTest, ::testing::Values(1, 2, 3, 4));
 
+// Fragments after a movie with samples of its own: per-sample durations, sizes and flags,
+// a second track fragment whose data follows the first one's, decode times that go on from
+// the movie's.
+TEST(Unpacker, FragmentRunsResolvedAgainstTheRunsBefore)
+{
+    const Bytes kIdr2{0x65, 0x88, 0x84, 0x77};
+    const Bytes kP3{0x41, 0x9A, 0x33};
+    const Bytes kP4{0x41, 0x9A, 0x44, 0x44};
+    const std::vector<Bytes> first = {lengthPrefixed({kIdr2}), lengthPrefixed({kP3}), lengthPrefixed({kIdr})};
+    const Bytes second = lengthPrefixed({kP4});
+    const auto withFlags = [](const char *type, uint32_t flags, const std::vector<uint32_t> &words) {
+        Bytes p;
+        putBe32(p, flags);
+        for (uint32_t w : words)
+            putBe32(p, w);
+        return box(type, p);
+    };
+    const uint32_t key = 0x02000000;
+    const uint32_t nonKey = 0x01010000;
+    const auto fragment = [&](uint32_t dataOffset) {
+        // Track 0 (the built track's ID); the first run has its own data offset, the second
+        // track fragment none: its data follows the first one's.
+        Bytes traf = withFlags("tfhd", 0, {0});
+        append(traf, withFlags("trun", 0x000701, {3, dataOffset, 1800, uint32_t(first[0].size()), key,
+                                                  5400, uint32_t(first[1].size()), nonKey,
+                                                  3600, uint32_t(first[2].size()), key}));
+        Bytes traf2 = withFlags("tfhd", 0, {0});
+        append(traf2, withFlags("trun", 0x000600, {1, uint32_t(second.size()), nonKey}));
+        Bytes moof = box("traf", traf);
+        append(moof, box("traf", traf2));
+        return box("moof", moof);
+    };
+    Bytes mdat;
+    for (const Bytes &b : first)
+        append(mdat, b);
+    append(mdat, second);
+    Bytes file = buildMp4({h264Track()});
+    append(file, fragment(uint32_t(fragment(0).size() + 8)));
+    append(file, box("mdat", mdat));
+
+    RB_MediaInfo info;
+    UnpackerPtr u = openBytes(file, &info);
+    ASSERT_TRUE(u);
+    ASSERT_EQ(info.videoFrames, 7);
+    const struct { Bytes frame; int64_t ms; int key; } expected[] = {
+        {annexB({kSps, kPps, kIdr}), 0, 1}, {annexB({kP1}), 40, 0}, {annexB({kP2}), 80, 0},
+        {annexB({kSps, kPps, kIdr2}), 120, 1}, {annexB({kP3}), 140, 0},
+        {annexB({kSps, kPps, kIdr}), 200, 1}, {annexB({kP4}), 240, 0},
+    };
+    for (int n = 1; n <= 7; ++n) {
+        RB_FrameRequest r = request(RB_STREAM_VIDEO, n);
+        ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "frame " << n;
+        EXPECT_EQ(frameBytes(r), expected[n - 1].frame) << "frame " << n;
+        EXPECT_EQ(int64_t(r.timestamp), expected[n - 1].ms) << "frame " << n;
+        EXPECT_EQ(r.keyFrame, expected[n - 1].key) << "frame " << n;
+    }
+    EXPECT_EQ(RB_UnpkgKeyFrame(u.get(), 4, 0), 1);
+    EXPECT_EQ(RB_UnpkgKeyFrame(u.get(), 5, 0), 4);
+    EXPECT_EQ(RB_UnpkgKeyFrame(u.get(), 4, 1), 6);
+    EXPECT_EQ(RB_UnpkgKeyFrame(u.get(), 6, 1), -1);
+}
+
 TEST(Unpacker, ArgumentsAndStreams)
 {
     RB_MediaInfo info;
