@@ -58,6 +58,11 @@ int openAndReadAll(const std::string &path)
     return summary.videoFrames;
 }
 
+uint32_t loadSize(const Bytes &file, size_t at)
+{
+    return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+}
+
 const Bytes kSps{0x67, 0x42, 0xC0, 0x0D, 0xAA};
 const Bytes kPps{0x68, 0xCE, 0x3C, 0x80};
 
@@ -74,21 +79,13 @@ TrackSpec smallTrack()
 // The movie box's size reaches over the whole sparse tail, which it does not use.
 TEST(ReaderMemory, MovieBoxThatClaimsTheWholeFile)
 {
-    Bytes file = buildMp4({smallTrack()});
-    // The movie box is last: give it the rest of the sparse file.
-    size_t at = 0;
-    for (size_t pos = 0; pos + 8 <= file.size();) {
-        const uint32_t size = uint32_t(file[pos]) << 24 | uint32_t(file[pos + 1]) << 16
-            | uint32_t(file[pos + 2]) << 8 | file[pos + 3];
-        if (std::string(file.begin() + long(pos) + 4, file.begin() + long(pos) + 8) == "moov")
-            at = pos;
-        pos += size;
-    }
-    const uint32_t moovSize = kSparseSize - uint32_t(at);
-    file[at] = uint8_t(moovSize >> 24);
-    file[at + 1] = uint8_t(moovSize >> 16);
-    file[at + 2] = uint8_t(moovSize >> 8);
-    file[at + 3] = uint8_t(moovSize);
+    const Bytes tables = buildMp4({smallTrack()});
+    // The built file ends with the movie box: stretch it over the rest of the sparse file.
+    size_t moov = 0;
+    for (size_t pos = 0; pos + 8 <= tables.size(); pos += loadSize(tables, pos))
+        moov = pos;
+    Bytes file = tables;
+    setBe32(file, moov, kSparseSize - uint32_t(moov));
     // The tail inside the movie box is one free box of zeros.
     const uint32_t freeSize = kSparseSize - uint32_t(file.size());
     putBe32(file, freeSize);
@@ -136,11 +133,7 @@ TEST(ReaderMemory, FragmentRunThatClaimsBillionsOfSamples)
     const Bytes moof = box("moof", box("traf", traf));
     const uint32_t dataOffset = uint32_t(moof.size() + 8);
     Bytes fragment = moof;
-    const size_t offsetAt = fragment.size() - 4;
-    fragment[offsetAt] = uint8_t(dataOffset >> 24);
-    fragment[offsetAt + 1] = uint8_t(dataOffset >> 16);
-    fragment[offsetAt + 2] = uint8_t(dataOffset >> 8);
-    fragment[offsetAt + 3] = uint8_t(dataOffset);
+    setBe32(fragment, fragment.size() - 4, dataOffset);
     append(fragment, box("mdat", Bytes(7 * 10000, 0)));
     append(file, fragment);
     const std::string path = tempPath("fragment.mp4");

@@ -60,6 +60,12 @@ void putBe32(Bytes &out, uint32_t v)
         out.push_back(uint8_t(v >> s));
 }
 
+void setBe32(Bytes &out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+
 void putLe32(Bytes &out, uint32_t v)
 {
     for (int s = 0; s < 32; s += 8)

@@ -21,6 +21,8 @@ void writeBytes(const std::string &path, const Bytes &bytes);
 void putBe16(Bytes &out, uint32_t v);
 void putBe32(Bytes &out, uint32_t v);
 void putLe32(Bytes &out, uint32_t v);
+// Overwrites the 4 bytes at `at` with v, big-endian.
+void setBe32(Bytes &out, size_t at, uint32_t v);
 void putLe64(Bytes &out, uint64_t v);
 void append(Bytes &out, const Bytes &more);
 void appendText(Bytes &out, const char *text);
