@@ -263,7 +263,10 @@ bool MovieParser::parseMovie(const FileBox &moov)
         ByteReader r;
         switch (child.type) {
         case fourCC("mvhd"):
-            return load(child, kSmallBoxLimit, &r) && parseMovieHeader(r, m_movie);
+            // Only the edit lists' clock comes from here: a damaged header leaves them none.
+            if (load(child, kSmallBoxLimit, &r))
+                parseMovieHeader(r, m_movie);
+            return true;
         case fourCC("trak"): {
             TrackBoxes track;
             if (!parseTrack(child, &track))
@@ -291,15 +294,21 @@ bool MovieParser::parseTrack(const FileBox &trak, TrackBoxes *track)
         ByteReader r;
         switch (child.type) {
         case fourCC("tkhd"):
-            return load(child, kSmallBoxLimit, &r) && parseTrackHeader(r, track);
+            // Only fragments look for the track ID: a damaged header leaves the track without.
+            if (load(child, kSmallBoxLimit, &r))
+                parseTrackHeader(r, track);
+            return true;
         case fourCC("mdia"):
             return parseMedia(child, track);
         case fourCC("edts"):
-            return walk(child, [this, track](const FileBox &box) {
+            // A damaged edit list is left out: the samples' own times remain.
+            walk(child, [this, track](const FileBox &box) {
                 ByteReader e;
-                return box.type != fourCC("elst")
-                    || (load(box, kSmallBoxLimit, &e) && parseEditList(e, track));
+                if (box.type == fourCC("elst") && load(box, kSmallBoxLimit, &e))
+                    parseEditList(e, track);
+                return true;
             });
+            return true;
         default:
             return true;
         }
