@@ -55,4 +55,8 @@ for name, index in (('h264_alaw_tag1010.bin', tag1010), ('h264_alaw_tag0.bin', t
     open(sys.argv[3] + '/' + name, 'wb').write(bytes([words >> 8, words & 0xFF]) + index + mp4)
 PY
 cp "$here"/../tests/data/ffmpeg_h264.mp4 "$here"/../tests/data/ffmpeg_h265_hvc1.mp4 "$here/seeds/unpacker/"
+# Composition offsets and edit lists, and the three fragmented shapes (make_muxed_vectors.sh).
+for f in muxed_bframes_aac frag_empty_moov_aac frag_moov_first frag_h265_moof_base; do
+    cp "$here/../tests/data/$f.mp4" "$here/seeds/unpacker/"
+done
 ls -l "$here/seeds/unpacker" "$here/seeds/kix"

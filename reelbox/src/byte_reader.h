@@ -16,23 +16,14 @@ public:
     ByteReader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
 
     size_t size() const { return m_size; }
-    size_t position() const { return m_pos; }
     size_t remaining() const { return m_size - m_pos; }
     const uint8_t *current() const { return m_data + m_pos; }
-    bool atEnd() const { return m_pos >= m_size; }
 
     bool skip(size_t n)
     {
         if (n > remaining())
             return false;
         m_pos += n;
-        return true;
-    }
-    bool seek(size_t pos)
-    {
-        if (pos > m_size)
-            return false;
-        m_pos = pos;
         return true;
     }
 
@@ -48,16 +39,6 @@ public:
             return false;
         *out = m_data + m_pos;
         m_pos += n;
-        return true;
-    }
-
-    // A reader over the next n bytes; this one steps over them.
-    bool sub(size_t n, ByteReader *out)
-    {
-        const uint8_t *p = nullptr;
-        if (!bytes(n, &p))
-            return false;
-        *out = ByteReader(p, n);
         return true;
     }
 

@@ -16,7 +16,6 @@ public:
 
     bool open(const char *path);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
 
     // Current size of the file; files that are still being written grow between calls.
     bool size(uint64_t *out) const;

@@ -83,7 +83,6 @@ inline uint64_t getLe(const uint8_t *p, int bytes)
 
 // Header fields are big-endian.
 inline void putBe32(uint8_t *p, uint32_t v) { storeBe32(p, v); }
-inline uint32_t getBe32(const uint8_t *p) { return loadBe32(p); }
 
 inline void encodeRecord(const Record &r, uint8_t out[kRecordSize])
 {

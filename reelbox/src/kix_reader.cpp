@@ -41,7 +41,7 @@ std::unique_ptr<KixReader> KixReader::open(const char *mediaPath, const char *in
     std::unique_ptr<KixReader> reader(new KixReader);
     if (!reader->m_media.open(mediaPath) || !reader->m_index.open(indexPath))
         return nullptr;
-    if (!reader->readHeader(summary) || !reader->m_media.size(&reader->m_mediaSizeAtOpen)) {
+    if (!reader->m_media.size(&reader->m_mediaSizeAtOpen) || !reader->readHeader(summary)) {
         *summary = IndexSummary();
         return nullptr;
     }
@@ -113,11 +113,11 @@ bool KixReader::readHeader(IndexSummary *summary)
         summary->width = width;
         summary->height = height;
         summary->frameRate = fps10 * 0.1;
-        m_videoCapacity = size_t(width) * size_t(height) / 2 * 3;
-        m_videoBuffer.reset(new (std::nothrow) uint8_t[m_paramSets.size() + 4 + m_videoCapacity]);
-        if (!m_videoBuffer)
+        // The picture bounds a frame, and so does the media file: a header's picture size
+        // alone allocates nothing that the file could not fill.
+        m_pictureLimit = size_t(width) * size_t(height) / 2 * 3;
+        if (!reserveVideo(size_t(std::min<uint64_t>(m_pictureLimit, m_mediaSizeAtOpen))))
             return false;
-        std::memcpy(m_videoBuffer.get() + m_paramSets.size(), kStartCode, 4);
     }
     if (m_hasAudio) {
         if (!m_hasVideo)
@@ -328,12 +328,29 @@ bool KixReader::isKeyNal(uint8_t nalHeader) const
     return nal::isKey(m_codec, nal::type(m_codec, nalHeader));
 }
 
+// Room for a frame of `length` bytes. The buffer grows only for files that grew since open
+// (frames counted at open fit the buffer sized then), and at least doubles when it does.
+bool KixReader::reserveVideo(size_t length)
+{
+    if (m_videoBuffer && length <= m_videoCapacity)
+        return true;
+    const size_t capacity = m_videoBuffer ? std::min(m_pictureLimit, std::max(length, 2 * m_videoCapacity))
+                                          : length;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[m_paramSets.size() + 4 + capacity]);
+    if (!buffer)
+        return false;
+    std::memcpy(buffer.get() + m_paramSets.size(), kStartCode, 4);
+    m_videoBuffer = std::move(buffer);
+    m_videoCapacity = capacity;
+    return true;
+}
+
 int KixReader::readVideo(const Record &rec, FrameOutput *out)
 {
-    // The record's size includes the sample's 4-byte length; a frame that does not fit the
-    // buffer sized from the picture is refused rather than cut.
-    if (rec.size <= 4 || uint64_t(rec.size - 4) > m_videoCapacity || rec.offset < 0
-        || rec.offset > INT64_MAX - 4)
+    // The record's size includes the sample's 4-byte length; a frame larger than the picture
+    // could hold is refused rather than cut.
+    if (rec.size <= 4 || uint64_t(rec.size - 4) > m_pictureLimit || rec.offset < 0
+        || rec.offset > INT64_MAX - 4 || !reserveVideo(size_t(rec.size - 4)))
         return 0;
     const size_t length = size_t(rec.size - 4);
     const size_t prefix = m_paramSets.size();

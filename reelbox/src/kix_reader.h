@@ -68,6 +68,7 @@ private:
     const Record &firstOf(int stream) const { return m_window[m_spans[stream].list.front()]; }
     const Record &lastOf(int stream) const { return m_window[m_spans[stream].list.back()]; }
     uint64_t positionOf(size_t windowIndex) const { return m_windowPos + windowIndex * kix::kRecordSize; }
+    bool reserveVideo(size_t length);
     int readVideo(const Record &rec, FrameOutput *out);
     int readAudio(const Record &rec, FrameOutput *out);
     bool isKeyNal(uint8_t nalHeader) const;
@@ -83,6 +84,7 @@ private:
     std::vector<uint8_t> m_paramSets;
     std::unique_ptr<uint8_t[]> m_videoBuffer; // [room for the parameter sets][00 00 00 01][frame]
     size_t m_videoCapacity = 0;
+    size_t m_pictureLimit = 0; // width x height x 3/2: no frame is larger
     std::vector<uint8_t> m_audioBuffer;
     std::vector<uint8_t> m_windowBytes;
     std::vector<Record> m_window;

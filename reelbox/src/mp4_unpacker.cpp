@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t kVideoTimescale = 90000;
 constexpr uint32_t kAudioTimescale = 8000;
 constexpr size_t kAudioSlack = 1024;
+// Frame buffers are sized by the largest sample a file holds, up to this: far above any
+// coded picture (an uncompressed 4K picture is 12 MiB); larger samples are not read.
+constexpr uint32_t kSampleSizeLimit = 64u << 20;
 
 void copyType(uint32_t type, char out[8])
 {
@@ -40,27 +43,39 @@ bool carriesParameterSets(VideoCodec codec, uint8_t nalHeader)
                                      : type == nal::kH265Vps || type == nal::kH265Sps;
 }
 
-// Replaces each 4-byte length of a sample by a start code, in place. Returns kBadLength when
-// a length is negative or outruns the sample; `ownParameterSets` tells whether the sample
-// carries an SPS (or VPS) itself.
-int lengthsToStartCodes(VideoCodec codec, uint8_t *sample, size_t size, bool *ownParameterSets)
+// Rewrites the length-prefixed NAL units of a sample as start-code units written from `out`
+// on. With 4-byte lengths `out` is the sample itself and the rewrite happens in place; with
+// shorter lengths `out` lies far enough before the sample for the longer start codes.
+// Returns kBadLength when a length is negative or outruns the sample; `ownParameterSets`
+// tells whether the sample carries an SPS (or VPS) itself.
+int lengthsToStartCodes(VideoCodec codec, int lengthSize, uint8_t *out, uint8_t *sample, size_t size,
+                        size_t *written, bool *ownParameterSets)
 {
     *ownParameterSets = false;
+    const size_t prefix = size_t(lengthSize);
     size_t pos = 0;
+    size_t at = 0;
     while (pos < size) {
-        if (size - pos < 4)
+        if (size - pos < prefix)
             return Mp4Unpacker::kBadLength;
-        const uint32_t length = loadBe32(sample + pos);
-        if ((length & 0x80000000u) || length > size - pos - 4)
+        uint32_t length = 0;
+        for (size_t i = 0; i < prefix; ++i)
+            length = length << 8 | sample[pos + i];
+        if ((prefix == 4 && (length & 0x80000000u)) || length > size - pos - prefix)
             return Mp4Unpacker::kBadLength;
-        sample[pos] = 0;
-        sample[pos + 1] = 0;
-        sample[pos + 2] = 0;
-        sample[pos + 3] = 1;
-        if (length > 0 && carriesParameterSets(codec, sample[pos + 4]))
+        uint8_t *unit = out + at;
+        if (unit + 4 != sample + pos + prefix)
+            std::memmove(unit + 4, sample + pos + prefix, length);
+        unit[0] = 0;
+        unit[1] = 0;
+        unit[2] = 0;
+        unit[3] = 1;
+        if (length > 0 && carriesParameterSets(codec, unit[4]))
             *ownParameterSets = true;
-        pos += 4 + size_t(length);
+        pos += prefix + size_t(length);
+        at += 4 + size_t(length);
     }
+    *written = at;
     return Mp4Unpacker::kOk;
 }
 
@@ -76,9 +91,15 @@ std::unique_ptr<Mp4Unpacker> Mp4Unpacker::open(const char *path, MediaSummary *s
     MovieBoxes movie;
     if (!parseMovieFile(unpacker->m_file, fileSize, &movie))
         return nullptr;
-    if (movie.hasVideo && !unpacker->setUpVideo(movie.video, fileSize, summary))
+    TrackContext context;
+    context.fileSize = fileSize;
+    context.movieTimescale = movie.movieTimescale;
+    context.sampleSizeLimit = kSampleSizeLimit;
+    context.fallbackTimescale = kVideoTimescale;
+    if (movie.hasVideo && !unpacker->setUpVideo(movie.video, context, summary))
         return nullptr;
-    if (movie.hasAudio && !unpacker->setUpAudio(movie.audio, fileSize, summary))
+    context.fallbackTimescale = kAudioTimescale;
+    if (movie.hasAudio && !unpacker->setUpAudio(movie.audio, context, summary))
         return nullptr;
     if (summary->videoFrames == 0 && summary->audioFrames == 0) {
         *summary = MediaSummary();
@@ -87,54 +108,55 @@ std::unique_ptr<Mp4Unpacker> Mp4Unpacker::open(const char *path, MediaSummary *s
     return unpacker;
 }
 
-bool Mp4Unpacker::setUpVideo(TrackBoxes &track, uint64_t fileSize, MediaSummary *summary)
+bool Mp4Unpacker::setUpVideo(TrackBoxes &track, const TrackContext &context, MediaSummary *summary)
 {
     const uint32_t timescale = track.mediaTimescale;
-    const uint64_t duration = track.mediaDuration;
-    if (!m_video.build(track, fileSize, kVideoTimescale))
+    // A fragmented file's movie box does not know the duration; its samples do.
+    const bool fragmented = !track.runs.empty();
+    if (!m_video.build(track, context))
         return false;
+    const uint64_t duration = fragmented ? m_video.totalDuration() : track.mediaDuration;
     if (m_video.count() == 0)
         return true;
-    if (track.entries.empty())
+    if (!track.hasEntry)
         return false;
-    const SampleEntry &entry = track.entries.front();
+    const SampleEntry &entry = track.entry;
     const VisualEntryInfo visual = parseVisualEntry(entry);
     if (!visual.hasConfig)
         return false;
     m_codec = entry.type == fourCC("hev1") || entry.type == fourCC("hvc1") ? VideoCodec::H265
                                                                             : VideoCodec::H264;
+    m_lengthSize = nalLengthSize(m_codec, visual.config, visual.configSize);
     const std::vector<uint8_t> prefix = annexBParameterSets(m_codec, visual.config, visual.configSize);
     m_prefixSize = prefix.size();
-    // A sample larger than the file cannot be read; it need not fit.
-    const uint64_t largest = std::min<uint64_t>(m_video.largestSize(), fileSize);
-    if (largest > SIZE_MAX - m_prefixSize)
-        return false;
-    m_videoBuffer.resize(m_prefixSize + static_cast<size_t>(largest));
+    // Lengths shorter than a start code: room for a longer prefix on each unit, at most one
+    // unit per length field.
+    const size_t largest = m_video.largestReadable();
+    const size_t growth = size_t(4 - m_lengthSize) * (largest / size_t(m_lengthSize));
+    m_sampleAt = m_prefixSize + growth;
+    m_videoBuffer.resize(m_sampleAt + largest);
     std::copy(prefix.begin(), prefix.end(), m_videoBuffer.begin());
 
     copyType(entry.type, summary->videoType);
     summary->width = visual.width;
     summary->height = visual.height;
     summary->videoFrames = static_cast<int>(m_video.count());
-    if (duration != 0) {
+    if (duration != 0 && timescale != 0) {
         const uint64_t g = gcd(timescale, duration);
         summary->frameRate = double(m_video.count()) * double(timescale / g) / double(duration / g);
     }
     return true;
 }
 
-bool Mp4Unpacker::setUpAudio(TrackBoxes &track, uint64_t fileSize, MediaSummary *summary)
+bool Mp4Unpacker::setUpAudio(TrackBoxes &track, const TrackContext &context, MediaSummary *summary)
 {
-    if (!m_audio.build(track, fileSize, kAudioTimescale))
+    if (!m_audio.build(track, context))
         return false;
     if (m_audio.count() == 0)
         return true;
-    const uint64_t largest = std::min<uint64_t>(m_audio.largestSize(), fileSize);
-    if (largest > SIZE_MAX - kAudioSlack)
-        return false;
-    m_audioBuffer.resize(static_cast<size_t>(largest) + kAudioSlack);
-    if (!track.entries.empty())
-        copyType(track.entries.front().type, summary->audioType);
+    m_audioBuffer.resize(size_t(m_audio.largestReadable()) + kAudioSlack);
+    if (track.hasEntry)
+        copyType(track.entry.type, summary->audioType);
     summary->audioFrames = static_cast<int>(m_audio.count());
     return true;
 }
@@ -157,22 +179,25 @@ int Mp4Unpacker::readVideo(uint32_t n, FrameOutput *out)
         return kPastEnd;
     uint64_t offset = 0;
     uint32_t size = 0;
-    if (!m_video.locate(n, &offset, &size) || size < 4 || size > m_videoBuffer.size() - m_prefixSize)
+    if (!m_video.locate(n, &offset, &size) || size < 4 || size > m_videoBuffer.size() - m_sampleAt)
         return kNotRead;
-    uint8_t *sample = m_videoBuffer.data() + m_prefixSize;
+    uint8_t *sample = m_videoBuffer.data() + m_sampleAt;
     if (!m_file.readFullyAt(offset, sample, size))
         return kNotRead;
     bool ownParameterSets = false;
-    const int walk = lengthsToStartCodes(m_codec, sample, size, &ownParameterSets);
+    size_t frameSize = 0;
+    uint8_t *frame = m_videoBuffer.data() + m_prefixSize;
+    const int walk = lengthsToStartCodes(m_codec, m_lengthSize, frame, sample, size, &frameSize,
+                                         &ownParameterSets);
     if (walk != kOk)
         return walk;
     const bool key = m_video.isKey(n);
     if (key && !ownParameterSets) {
         out->data = m_videoBuffer.data();
-        out->size = static_cast<int>(m_prefixSize + size);
+        out->size = static_cast<int>(m_prefixSize + frameSize);
     } else {
-        out->data = sample;
-        out->size = static_cast<int>(size);
+        out->data = frame;
+        out->size = static_cast<int>(frameSize);
     }
     out->timestamp = m_video.timeMs(n);
     out->keyFrame = key ? 1 : 0;
@@ -201,21 +226,11 @@ int Mp4Unpacker::keyFrame(uint32_t n, bool forward) const
 {
     if (m_video.count() == 0)
         return -2;
-    const std::vector<uint32_t> &keys = m_video.keySamples();
-    if (n > m_video.count() || keys.empty())
+    if (n > m_video.count())
         return -1;
     if (n == 0)
-        return static_cast<int>(keys.front());
-    if (forward) {
-        auto next = std::upper_bound(keys.begin(), keys.end(), n);
-        return next == keys.end() ? -1 : static_cast<int>(*next);
-    }
-    auto atOrAfter = std::lower_bound(keys.begin(), keys.end(), n);
-    if (atOrAfter == keys.end())
-        return static_cast<int>(keys.back());
-    if (atOrAfter == keys.begin())
-        return -1;
-    return static_cast<int>(*(atOrAfter - 1));
+        return m_video.firstKey();
+    return forward ? m_video.keyAfter(n) : m_video.keyBefore(n);
 }
 
 int Mp4Unpacker::audioFrameFor(uint32_t n, int64_t *videoTime, int64_t *audioTime) const
@@ -223,13 +238,13 @@ int Mp4Unpacker::audioFrameFor(uint32_t n, int64_t *videoTime, int64_t *audioTim
     // The caller's frame number is checked here too: it indexes the video time table.
     if (n > m_video.count() || m_audio.count() == 0)
         return -1;
-    const uint64_t v = static_cast<uint64_t>(m_video.timeMs(n));
+    const int64_t v = m_video.timeMs(n);
     // Audio times never decrease with the frame number: search the first at or after v.
     uint32_t lo = 1;
     uint32_t hi = m_audio.count() + 1;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (static_cast<uint64_t>(m_audio.timeMs(mid)) < v)
+        if (m_audio.timeMs(mid) < v)
             lo = mid + 1;
         else
             hi = mid;
@@ -237,10 +252,10 @@ int Mp4Unpacker::audioFrameFor(uint32_t n, int64_t *videoTime, int64_t *audioTim
     if (lo > m_audio.count())
         return -1;
     uint32_t k = lo;
-    if (static_cast<uint64_t>(m_audio.timeMs(k)) != v && k > 1)
+    if (m_audio.timeMs(k) != v && k > 1)
         --k;
     if (videoTime)
-        *videoTime = static_cast<int64_t>(v);
+        *videoTime = v;
     if (audioTime)
         *audioTime = m_audio.timeMs(k);
     return static_cast<int>(k);

@@ -1,11 +1,12 @@
-// Reads a finished MP4 file frame by frame: video as Annex-B access units (key frames behind
-// the parameter sets of the sample description), audio as stored. All tables are derived at
-// open; reads only fill the two frame buffers sized then.
+// Reads a finished MP4 file, plain or fragmented, frame by frame: video as Annex-B access
+// units (key frames behind the parameter sets of the sample description), audio as stored,
+// each with its presentation time. All tables are derived at open; reads only fill the two
+// frame buffers sized then.
 #pragma once
 
 #include "frame_output.h"
 #include "input_file.h"
-#include "mp4_sample_table.h"
+#include "sample_lookup.h"
 #include "param_set_prefix.h"
 
 #include <cstdint>
@@ -42,17 +43,20 @@ public:
 
 private:
     Mp4Unpacker() = default;
-    bool setUpVideo(TrackBoxes &track, uint64_t fileSize, MediaSummary *summary);
-    bool setUpAudio(TrackBoxes &track, uint64_t fileSize, MediaSummary *summary);
+    bool setUpVideo(TrackBoxes &track, const TrackContext &context, MediaSummary *summary);
+    bool setUpAudio(TrackBoxes &track, const TrackContext &context, MediaSummary *summary);
     int readVideo(uint32_t n, FrameOutput *out);
     int readAudio(uint32_t n, FrameOutput *out);
 
     InputFile m_file;
     VideoCodec m_codec = VideoCodec::H264;
-    SampleTable m_video;
-    SampleTable m_audio;
+    SampleLookup m_video;
+    SampleLookup m_audio;
+    int m_lengthSize = 4; // bytes of each NAL unit's length in the samples
     size_t m_prefixSize = 0;
-    std::vector<uint8_t> m_videoBuffer; // [parameter-set prefix][sample]
+    // [parameter-set prefix][room for start codes longer than the lengths][sample]
+    std::vector<uint8_t> m_videoBuffer;
+    size_t m_sampleAt = 0;
     std::vector<uint8_t> m_audioBuffer;
 };
 

@@ -75,6 +75,13 @@ std::vector<uint8_t> fromHevcConfig(ByteReader r)
 
 } // namespace
 
+int nalLengthSize(VideoCodec codec, const uint8_t *config, size_t size)
+{
+    // avcC: byte 4; hvcC: byte 21; both keep lengthSizeMinusOne in the low two bits.
+    const size_t at = codec == VideoCodec::H265 ? 21 : 4;
+    return size > at ? (config[at] & 3) + 1 : 4;
+}
+
 std::vector<uint8_t> annexBParameterSets(VideoCodec codec, const uint8_t *config, size_t size)
 {
     ByteReader r(config, size);

@@ -14,4 +14,8 @@ namespace REELBOX {
 // H.265: every NAL unit of every array, in order.
 std::vector<uint8_t> annexBParameterSets(VideoCodec codec, const uint8_t *config, size_t size);
 
+// Bytes of the length before each NAL unit in the samples (lengthSizeMinusOne + 1): 1, 2, 3
+// or 4; 4 when the record is too short to say.
+int nalLengthSize(VideoCodec codec, const uint8_t *config, size_t size);
+
 } // namespace REELBOX

@@ -7,8 +7,10 @@ set(REELBOX_READER_CORE_SOURCES
     src/frame_output.h
     src/input_file.cpp src/input_file.h
     src/kix_reader.cpp src/kix_reader.h
+    src/box_walker.cpp src/box_walker.h
+    src/fragment_boxes.cpp src/fragment_boxes.h
     src/mp4_boxes.cpp src/mp4_boxes.h
-    src/mp4_sample_table.cpp src/mp4_sample_table.h
+    src/sample_lookup.cpp src/sample_lookup.h
     src/mp4_unpacker.cpp src/mp4_unpacker.h
     src/param_set_prefix.cpp src/param_set_prefix.h)
 set(REELBOX_READER_API_SOURCES src/reader_api.cpp)

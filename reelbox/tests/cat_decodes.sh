@@ -33,6 +33,11 @@ decode h264 50 -- "$dir/data/ffmpeg_h264.mp4"
 decode hevc 50 -- "$dir/data/ffmpeg_h265_hvc1.mp4"
 decode hevc 50 -- "$dir/data/ffmpeg_h265_hev1.mp4"
 decode h264 50 -- "$dir/data/ffmpeg_alaw.mov"
+# What other tools write: no sync-sample table, B-frames, edit lists, fragments.
+for f in muxed_intra muxed_bframes_aac muxed_delayed frag_empty_moov_aac frag_moov_first; do
+    decode h264 50 -- "$dir/data/$f.mp4"
+done
+decode hevc 50 -- "$dir/data/frag_h265_moof_base.mp4"
 
 "$tool" pack "$dir/vectors/small.h264" --audio alaw "$dir/vectors/small.alaw" "$tmp/p264.mp4" --index "$tmp/p264.kix" >/dev/null
 "$tool" pack "$dir/vectors/small.h265" --audio ulaw "$dir/vectors/small.ulaw" "$tmp/p265.mp4" --index "$tmp/p265.kix" >/dev/null

@@ -320,6 +320,30 @@ TEST(KixReader, CountsOnlyFramesWhollyInTheMediaFile)
     EXPECT_EQ(f.data, nullptr);
 }
 
+// The video buffer is sized by the media file at open; a frame written after open that is
+// larger than the whole file was then still reads.
+TEST(KixReader, FramesLargerThanTheMediaFileAtOpenReadOnceWritten)
+{
+    Package p = buildPackage(1, 0);
+    const size_t atOpen = p.media.size();
+    Bytes big{0x41};
+    big.resize(3 * atOpen, 0x5C);
+    p.records.push_back({'V', false, 2, int64_t(big.size() + 4), videoTime(2), int64_t(p.media.size())});
+    Bytes index = kixHeader(Layout::Current, true, false);
+    append(index, encodeRecords(p.records));
+    const Files files = writeFiles(p.media, index);
+    RB_IndexInfo info;
+    ReaderPtr r = openReader(files, &info);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(info.videoFrames, 1);
+    append(p.media, lengthPrefixed({big}));
+    writeBytes(files.media, p.media);
+    RB_FrameRequest f = {RB_STREAM_VIDEO, 2, nullptr, 0, 0, 0};
+    ASSERT_EQ(RB_ReadFile(r.get(), &f), 1);
+    EXPECT_EQ(Bytes(f.data, f.data + f.size), annexB({big}));
+    expectVideoFrame(r.get(), 1, annexB({kSps, kPps}));
+}
+
 TEST(KixReader, IndexesThatDoNotOpen)
 {
     Package p = buildPackage(25, 25);

@@ -60,6 +60,12 @@ void putBe32(Bytes &out, uint32_t v)
         out.push_back(uint8_t(v >> s));
 }
 
+void setBe32(Bytes &out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+
 void putLe32(Bytes &out, uint32_t v)
 {
     for (int s = 0; s < 32; s += 8)
@@ -225,11 +231,12 @@ Bytes avcConfig(const Bytes &sps, const Bytes &pps)
     return c;
 }
 
-Bytes lengthPrefixed(const std::vector<Bytes> &nals)
+Bytes lengthPrefixed(const std::vector<Bytes> &nals, int lengthSize)
 {
     Bytes out;
     for (const Bytes &n : nals) {
-        putBe32(out, uint32_t(n.size()));
+        for (int shift = 8 * (lengthSize - 1); shift >= 0; shift -= 8)
+            out.push_back(uint8_t(n.size() >> shift));
         append(out, n);
     }
     return out;

@@ -21,6 +21,8 @@ void writeBytes(const std::string &path, const Bytes &bytes);
 void putBe16(Bytes &out, uint32_t v);
 void putBe32(Bytes &out, uint32_t v);
 void putLe32(Bytes &out, uint32_t v);
+// Overwrites the 4 bytes at `at` with v, big-endian.
+void setBe32(Bytes &out, size_t at, uint32_t v);
 void putLe64(Bytes &out, uint64_t v);
 void append(Bytes &out, const Bytes &more);
 void appendText(Bytes &out, const char *text);
@@ -49,8 +51,8 @@ Bytes buildMp4(const std::vector<TrackSpec> &tracks);
 
 // avcC payload with one SPS and one PPS (4-byte lengths).
 Bytes avcConfig(const Bytes &sps, const Bytes &pps);
-// A sample of length-prefixed NAL units.
-Bytes lengthPrefixed(const std::vector<Bytes> &nals);
+// A sample of length-prefixed NAL units (`lengthSize` bytes of big-endian length each).
+Bytes lengthPrefixed(const std::vector<Bytes> &nals, int lengthSize = 4);
 // The same units as Annex-B (00 00 00 01 before each).
 Bytes annexB(const std::vector<Bytes> &nals);
 

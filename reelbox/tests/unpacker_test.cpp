@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -115,14 +116,15 @@ TEST_P(FfmpegFileTest, OpensWithCountsAndReadsEveryFrameAsAnnexB)
     EXPECT_DOUBLE_EQ(info.frameRate, 25.0);
     EXPECT_EQ(info.audioFrames, v.audioFrames);
 
-    int64_t previous = -1;
+    int64_t previous = INT64_MIN;
     for (int n = 1; n <= info.videoFrames; ++n) {
         RB_FrameRequest r = request(RB_STREAM_VIDEO, n);
         ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "frame " << n;
         ASSERT_GE(r.size, 5);
         EXPECT_EQ(Bytes(r.data, r.data + 4), (Bytes{0, 0, 0, 1}));
-        // 25 fps on the file's own clock; frames are in decoding order.
-        EXPECT_EQ(int64_t(r.timestamp), (n - 1) * 40);
+        // 25 fps on the file's own clock. ffmpeg muxed these streams without composition
+        // offsets and starts their edit two frames in, as ffprobe shows (-80 ms first).
+        EXPECT_EQ(int64_t(r.timestamp), (n - 1) * 40 - 80);
         EXPECT_GT(int64_t(r.timestamp), previous);
         previous = r.timestamp;
         const bool key = n == 1 || n == 26;
@@ -170,13 +172,14 @@ TEST(UnpackerFfmpegMov, AudioOfAlawMovAndTheLookUpFromVideo)
 
     int64_t videoTime = -1;
     int64_t audioTime = -1;
+    // The video edit starts 80 ms into its media, the audio one at 0.
     EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 1, &videoTime, &audioTime), 1);
-    EXPECT_EQ(videoTime, 0);
+    EXPECT_EQ(videoTime, -80);
     EXPECT_EQ(audioTime, 0);
-    EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 26, &videoTime, &audioTime), 8001);
-    EXPECT_EQ(videoTime, 1000);
-    EXPECT_EQ(audioTime, 1000);
-    EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 50, nullptr, nullptr), 15681);
+    EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 26, &videoTime, &audioTime), 7361);
+    EXPECT_EQ(videoTime, 920);
+    EXPECT_EQ(audioTime, 920);
+    EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 50, nullptr, nullptr), 15041);
     EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 0, nullptr, nullptr), RB_NAV_INVALID);
     // Beyond the video frames there is no time to look up.
     EXPECT_EQ(RB_PkgGetAudioSampleId(u.get(), 51, nullptr, nullptr), RB_NAV_NOT_FOUND);
@@ -233,6 +236,102 @@ TEST(Unpacker, BadLengthsInsideASampleGiveMinus12AndClearedOutputs)
     RB_FrameRequest r = request(RB_STREAM_VIDEO, 5);
     ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1);
     EXPECT_EQ(frameBytes(r), annexB({kP1, kP2}));
+}
+
+// Samples whose NAL units carry 1-, 2- or 3-byte lengths, as the decoder configuration's
+// lengthSizeMinusOne says: every unit comes back behind a 4-byte start code.
+class NalLengthSizeTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(NalLengthSizeTest, UnitsComeBackBehindStartCodes)
+{
+    const int lengthSize = GetParam();
+    TrackSpec t = h264Track();
+    t.config[4] = uint8_t(0xFC | (lengthSize - 1));
+    const Bytes empty;
+    t.samples = {lengthPrefixed({kIdr}, lengthSize), lengthPrefixed({kP1, kP2, empty, kP1}, lengthSize),
+                 lengthPrefixed({kSps, kPps, kIdr}, lengthSize), lengthPrefixed({kP1}, lengthSize)};
+    t.samples[3].push_back(0x7F); // a length field cut short
+    t.keys = {1, 3};
+    RB_MediaInfo info;
+    UnpackerPtr u = openBytes(buildMp4({t}), &info);
+    ASSERT_TRUE(u);
+    const Bytes expected[] = {annexB({kSps, kPps, kIdr}), annexB({kP1, kP2, empty, kP1}),
+                              annexB({kSps, kPps, kIdr})};
+    // Out of order, so that a longer frame follows a shorter one in the same buffer.
+    for (int n : {2, 1, 3, 2}) {
+        RB_FrameRequest r = request(RB_STREAM_VIDEO, n);
+        ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "frame " << n;
+        EXPECT_EQ(frameBytes(r), expected[n - 1]) << "frame " << n;
+    }
+    RB_FrameRequest r = request(RB_STREAM_VIDEO, 4);
+    EXPECT_EQ(RB_UnpkgOneFrame(u.get(), &r), RB_ERR_NAL_LENGTH);
+    expectCleared(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NalLengthSizeTest, ::testing::Values(1, 2, 3, 4));
+
+// Fragments after a movie with samples of its own: per-sample durations, sizes and flags,
+// a second track fragment whose data follows the first one's, decode times that go on from
+// the movie's.
+TEST(Unpacker, FragmentRunsResolvedAgainstTheRunsBefore)
+{
+    const Bytes kIdr2{0x65, 0x88, 0x84, 0x77};
+    const Bytes kP3{0x41, 0x9A, 0x33};
+    const Bytes kP4{0x41, 0x9A, 0x44, 0x44};
+    const std::vector<Bytes> first = {lengthPrefixed({kIdr2}), lengthPrefixed({kP3}), lengthPrefixed({kIdr})};
+    const Bytes second = lengthPrefixed({kP4});
+    const auto withFlags = [](const char *type, uint32_t flags, const std::vector<uint32_t> &words) {
+        Bytes p;
+        putBe32(p, flags);
+        for (uint32_t w : words)
+            putBe32(p, w);
+        return box(type, p);
+    };
+    const uint32_t key = 0x02000000;
+    const uint32_t nonKey = 0x01010000;
+    const auto fragment = [&](uint32_t dataOffset) {
+        // Track 0 (the built track's ID); the first run has its own data offset, the second
+        // track fragment none: its data follows the first one's.
+        Bytes traf = withFlags("tfhd", 0, {0});
+        append(traf, withFlags("trun", 0x000701, {3, dataOffset, 1800, uint32_t(first[0].size()), key,
+                                                  5400, uint32_t(first[1].size()), nonKey,
+                                                  3600, uint32_t(first[2].size()), key}));
+        Bytes traf2 = withFlags("tfhd", 0, {0});
+        append(traf2, withFlags("trun", 0x000600, {1, uint32_t(second.size()), nonKey}));
+        Bytes moof = box("traf", traf);
+        append(moof, box("traf", traf2));
+        return box("moof", moof);
+    };
+    Bytes mdat;
+    for (const Bytes &b : first)
+        append(mdat, b);
+    append(mdat, second);
+    Bytes file = buildMp4({h264Track()});
+    append(file, fragment(uint32_t(fragment(0).size() + 8)));
+    append(file, box("mdat", mdat));
+
+    RB_MediaInfo info;
+    UnpackerPtr u = openBytes(file, &info);
+    ASSERT_TRUE(u);
+    ASSERT_EQ(info.videoFrames, 7);
+    const struct { Bytes frame; int64_t ms; int key; } expected[] = {
+        {annexB({kSps, kPps, kIdr}), 0, 1}, {annexB({kP1}), 40, 0}, {annexB({kP2}), 80, 0},
+        {annexB({kSps, kPps, kIdr2}), 120, 1}, {annexB({kP3}), 140, 0},
+        {annexB({kSps, kPps, kIdr}), 200, 1}, {annexB({kP4}), 240, 0},
+    };
+    for (int n = 1; n <= 7; ++n) {
+        RB_FrameRequest r = request(RB_STREAM_VIDEO, n);
+        ASSERT_EQ(RB_UnpkgOneFrame(u.get(), &r), 1) << "frame " << n;
+        EXPECT_EQ(frameBytes(r), expected[n - 1].frame) << "frame " << n;
+        EXPECT_EQ(int64_t(r.timestamp), expected[n - 1].ms) << "frame " << n;
+        EXPECT_EQ(r.keyFrame, expected[n - 1].key) << "frame " << n;
+    }
+    EXPECT_EQ(RB_UnpkgKeyFrame(u.get(), 4, 0), 1);
+    EXPECT_EQ(RB_UnpkgKeyFrame(u.get(), 5, 0), 4);
+    EXPECT_EQ(RB_UnpkgKeyFrame(u.get(), 4, 1), 6);
+    EXPECT_EQ(RB_UnpkgKeyFrame(u.get(), 6, 1), -1);
 }
 
 TEST(Unpacker, ArgumentsAndStreams)
