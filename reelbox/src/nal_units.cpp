@@ -24,4 +24,26 @@ bool findStartCode(const uint8_t *data, size_t size, size_t from, size_t *at, si
     return false;
 }
 
+NalReader::NalReader(const uint8_t *data, size_t size)
+    : m_data(data), m_size(size), m_more(findStartCode(data, size, 0, &m_code, &m_codeLength))
+{
+}
+
+bool NalReader::next(NalSpan *nal)
+{
+    while (m_more) {
+        const size_t code = m_code;
+        const size_t begin = m_code + m_codeLength;
+        m_more = findStartCode(m_data, m_size, begin, &m_code, &m_codeLength);
+        size_t end = m_more ? m_code : m_size;
+        while (end > begin && m_data[end - 1] == 0)
+            --end;
+        if (end > begin) {
+            *nal = {code, begin, end};
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace REELBOX

@@ -114,6 +114,8 @@ Bytes avcRecord(const Bytes &sps, const std::vector<Bytes> &ppsList)
     return out;
 }
 
+using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+
 // Records of the index file after its header: (stream, key, number, size, time, offset).
 struct IndexRecord {
     char stream;
@@ -165,7 +167,6 @@ TEST_F(PackageTest, EmptyPackageHasHeadersAndEmptyTables)
     EXPECT_EQ(be32(mvhd.payload() + 16), 0u);
     EXPECT_EQ(be32(mvhd.payload() + mvhd.payloadSize() - 4), 3u); // next track ID
 
-    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ(file.pairs(0, "stts"), (Runs{{0, 3600}}));
     EXPECT_FALSE(file.find("moov/trak:0/mdia/minf/stbl/stss").found());
     EXPECT_FALSE(file.find("moov/trak:0/mdia/minf/stbl/ctts").found());
@@ -200,8 +201,10 @@ TEST_F(PackageTest, EmptyPackageHasHeadersAndEmptyTables)
 struct TimingCase {
     float fps;
     int stream;
-    std::vector<int64_t> timestamps;
-    std::vector<std::pair<uint32_t, uint32_t>> stts;
+    std::vector<int64_t> timestamps; // in decode order
+    Runs stts;
+    Runs ctts = {}; // none: no composition offsets box
+    uint8_t cttsVersion = 0;
 };
 
 class PackageTiming : public PackageTest, public ::testing::WithParamInterface<TimingCase> {};
@@ -219,7 +222,20 @@ TEST_P(PackageTiming, DurationsFollowTheGaps)
         EXPECT_EQ(packFrame(package, c.stream, frame, ts), 1);
     }
     RB_ClosePackage(package);
-    EXPECT_EQ(Mp4File(mp4).pairs(c.stream == RB_STREAM_VIDEO ? 0 : 1, "stts"), c.stts);
+    const Mp4File file(mp4);
+    const int track = c.stream == RB_STREAM_VIDEO ? 0 : 1;
+    EXPECT_EQ(file.pairs(track, "stts"), c.stts);
+    EXPECT_EQ(file.pairs(track, "ctts"), c.ctts);
+    const Box ctts = file.find("moov/trak:" + std::to_string(track) + "/mdia/minf/stbl/ctts");
+    EXPECT_EQ(ctts.found(), !c.ctts.empty());
+    if (ctts.found()) {
+        EXPECT_EQ(ctts.payload()[0], c.cttsVersion);
+    }
+}
+
+constexpr uint32_t minus(uint32_t v)
+{
+    return 0u - v;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,8 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{25, RB_STREAM_VIDEO, {0, 0}, {{2, 3600}}},
         TimingCase{30, RB_STREAM_VIDEO, {0, 0}, {{2, 2970}}},
         TimingCase{25, RB_STREAM_VIDEO, {1000, 1040, 1100, 1100}, {{2, 3600}, {1, 5400}, {1, 0}}},
-        // A clock stepping back gives the nominal duration instead of a wrapped one.
-        TimingCase{25, RB_STREAM_VIDEO, {1000, 900, 940}, {{3, 3600}}},
+        // A clock stepping back further than B-frames reorder gives the nominal duration
+        // instead of a wrapped one.
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1060, 300, 350}, {{1, 3600}, {1, 5400}, {1, 3600}, {1, 4500}}},
+        TimingCase{25, RB_STREAM_VIDEO, {5000, 1000, 1040}, {{3, 3600}}},
+        // B-frames: capture times are presentation times; decode times take them in order
+        // and the offsets present each frame at its own time (I0 P3 B1 B2; a pyramid).
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1120, 1040, 1080}, {{4, 3600}},
+                   {{1, 0}, {1, 7200}, {2, minus(3600)}}, 1},
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1160, 1080, 1040, 1120, 1200},
+                   {{6, 3600}}, {{1, 0}, {1, 10800}, {1, 0}, {1, minus(7200)}, {1, minus(3600)}, {1, 0}}, 1},
+        // Uneven gaps between presentation times stay with the frames that have them.
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1100, 1040}, {{2, 3600}, {1, 5400}},
+                   {{1, 0}, {1, 3600}, {1, minus(3600)}}, 1},
         TimingCase{25, RB_STREAM_AUDIO, {0, 0}, {{2, 320}}},
         TimingCase{25, RB_STREAM_AUDIO, {5000, 5020, 5060}, {{1, 320}, {1, 160}, {1, 320}}}));
 
@@ -387,7 +414,6 @@ TEST_F(PackageTest, RefusesWhatItCannotStore)
     RB_ClosePackage(nullptr);
 
     const Mp4File file(mp4);
-    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ(file.pairs(0, "stts"), (Runs{{1, 9000}}));
     EXPECT_EQ(file.list(0, "stco"), (std::vector<uint32_t>{44}));
 }
