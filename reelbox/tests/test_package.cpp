@@ -139,6 +139,26 @@ std::vector<IndexRecord> indexRecords(const Bytes &kix)
     return out;
 }
 
+// The media data of sample `n` (0-based) of the video track.
+Bytes sampleBytes(const Mp4File &file, size_t n)
+{
+    uint32_t fixed, count;
+    const std::vector<uint32_t> sizes = file.sampleSizes(0, &fixed, &count);
+    const std::vector<uint32_t> offsets = file.list(0, "stco");
+    if (n >= sizes.size() || n >= offsets.size())
+        return {};
+    return Bytes(file.bytes().begin() + offsets[n], file.bytes().begin() + offsets[n] + sizes[n]);
+}
+
+// NAL units behind 4-byte lengths, as a sample holds them.
+Bytes lengthPrefixed(const std::vector<Bytes> &nals)
+{
+    Bytes out;
+    for (const Bytes &nal : nals)
+        out = concat({out, be32Bytes(uint32_t(nal.size())), nal});
+    return out;
+}
+
 TEST(ReelboxHeader, CompilesAsC99)
 {
     EXPECT_EQ(reelbox_c99_record_sizes(), 48 + 48 + RB_STREAM_VIDEO + RB_STREAM_AUDIO);
@@ -502,7 +522,106 @@ TEST_F(PackageTest, KeyFrameKeepsAllItsSlices)
     const std::vector<uint32_t> sizes = file.sampleSizes(0, &fixed, &count);
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[1], uint32_t(4 + kIdr.size() + 4 + secondSlice.size()));
+    EXPECT_EQ(sampleBytes(file, 1), lengthPrefixed({kIdr, secondSlice}));
     EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1, 2}));
+}
+
+const Bytes kAud = {0x09, 0xF0};
+const Bytes kSei = {0x06, 0x05, 0x01, 0xAA, 0x80};
+const Bytes kSlice2 = {0x41, 0x08, 0x11, 0x22};
+const Bytes kSlice3 = {0x41, 0x04, 0x33, 0x44};
+
+struct LeadCase {
+    const char *name;
+    std::vector<Bytes> frame;     // NAL units of the key frame
+    std::vector<Bytes> sample;    // what its sample holds
+};
+
+class AccessUnitShapes : public PackageTest, public ::testing::WithParamInterface<LeadCase> {};
+
+// Delimiters and SEI in front, parameter sets anywhere before the picture: the first slice
+// classifies the frame, the parameter sets go to avcC and the index, everything else stays
+// in the sample, each unit behind its own length.
+TEST_P(AccessUnitShapes, FindTheKeyFrameAndItsParameterSets)
+{
+    const LeadCase &c = GetParam();
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB(c.frame), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kAud, kP}), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    EXPECT_EQ(decoderRecord(file), avcRecord(kSps, {kPps}));
+    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(sampleBytes(file, 0), lengthPrefixed(c.sample));
+    EXPECT_EQ(sampleBytes(file, 1), lengthPrefixed({kAud, kP}));
+    expectIndexParameterSets(annexB({kSps, kPps}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, AccessUnitShapes,
+    ::testing::Values(LeadCase{"spsLed", {kSps, kPps, kIdr}, {kIdr}},
+                      LeadCase{"audLed", {kAud, kSps, kPps, kSei, kIdr}, {kAud, kSei, kIdr}},
+                      LeadCase{"seiLed", {kSei, kSps, kPps, kIdr}, {kSei, kIdr}},
+                      LeadCase{"ppsAfterSei", {kSps, kSei, kPps, kIdr}, {kSei, kIdr}}),
+    [](const ::testing::TestParamInfo<LeadCase> &info) { return std::string(info.param.name); });
+
+// An open-GOP stream cut before an I picture that is no IDR: its parameter sets are
+// collected, and no slice of any picture is lost while that goes on.
+TEST_F(PackageTest, CollectingKeepsEverySliceOfPicturesBeforeTheFirstKeyFrame)
+{
+    RB_Package *package = open();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kP, kSlice2, kSlice3}), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr, kSlice2}), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    EXPECT_EQ(decoderRecord(file), avcRecord(kSps, {kPps}));
+    for (size_t n = 0; n < 3; ++n)
+        EXPECT_EQ(sampleBytes(file, n), lengthPrefixed({kP, kSlice2, kSlice3}));
+    EXPECT_EQ(sampleBytes(file, 3), lengthPrefixed({kIdr, kSlice2}));
+    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{4}));
+    // Each distinct parameter set once in the index, however often it was sent.
+    expectIndexParameterSets(annexB({kSps, kPps}));
+}
+
+// Samples without a single key frame say so with an empty sync-sample table.
+TEST_F(PackageTest, StreamWithoutKeyFramesHasAnEmptySyncTable)
+{
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kP}), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 0), 1);
+    RB_ClosePackage(package);
+    const Box stss = Mp4File(mp4).find("moov/trak:0/mdia/minf/stbl/stss");
+    ASSERT_TRUE(stss.found());
+    EXPECT_EQ(be32(stss.payload() + 4), 0u);
+}
+
+// Parameter sets sent as frames of their own are collected; they make no sample, take no
+// frame number and no time. Later repeats are accepted, other sets are not.
+TEST_F(PackageTest, ParameterSetsAsFramesOfTheirOwn)
+{
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps}), 1000), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kPps}), 1000), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kIdr}), 1000), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps}), 1040), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kOtherSps}), 1040), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSei}), 1040), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 1040), 1);
+    for (int i = 0; i < 23; ++i)
+        packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 1080 + 40 * i);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    EXPECT_EQ(decoderRecord(file), avcRecord(kSps, {kPps}));
+    EXPECT_EQ(file.list(0, "stco").size(), 25u);
+    EXPECT_EQ(file.pairs(0, "stts"), (Runs{{25, 3600}}));
+    EXPECT_EQ(sampleBytes(file, 0), lengthPrefixed({kIdr}));
+    const std::vector<IndexRecord> records = indexRecords(readAll(kix));
+    ASSERT_EQ(records.size(), 25u);
+    EXPECT_EQ(records[0].key, 1);
+    EXPECT_EQ(records[0].timestamp, 1000);
+    EXPECT_EQ(records[1].timestamp, 1040);
+    expectIndexParameterSets(annexB({kSps, kPps}));
 }
 
 TEST_F(PackageTest, ParameterSetsBeyondTheIndexBlockStayInTheMp4Only)

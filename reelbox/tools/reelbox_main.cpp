@@ -3,6 +3,7 @@
 // The elementary stream is split into access units here and every unit goes through the
 // library's public interface, as a recorder would feed it.
 #include "access_units.h"
+#include "picture_order.h"
 #include "picture_size.h"
 #include "reader_commands.h"
 #include "reelbox.h"
@@ -154,6 +155,8 @@ int pack(const PackOptions &o)
     const std::vector<REELBOX::ByteSpan> units =
         REELBOX::splitAccessUnits(codec, video.data(), video.size());
     const std::vector<AudioFrame> audioFrames = splitAudio(o.audioCodec, audio);
+    // Capture times follow the presentation order; frames are sent in decode order.
+    const std::vector<size_t> presented = REELBOX::presentationOrder(codec, video.data(), units);
 
     RB_VideoParams params = {};
     if (!streamPictureSize(codec, video, &params.width, &params.height)) {
@@ -178,24 +181,25 @@ int pack(const PackOptions &o)
         return 1;
     }
 
-    // Video and audio interleaved by capture time.
+    // Video and audio interleaved by decode time.
     const int64_t start = wallClockMs();
+    auto frameTime = [&](size_t n) { return start + int64_t(double(n) * 1000.0 / o.fps + 0.5); };
     std::vector<uint8_t> frame;
     size_t nextVideo = 0, nextAudio = 0, storedVideo = 0, storedAudio = 0;
     int64_t audioTime = start;
     while (nextVideo < units.size() || nextAudio < audioFrames.size()) {
-        const int64_t videoTime = start + int64_t(double(nextVideo) * 1000.0 / o.fps + 0.5);
+        const int64_t videoTime = frameTime(nextVideo);
         const bool takeVideo = nextVideo < units.size() &&
                                (nextAudio >= audioFrames.size() || videoTime <= audioTime);
         RB_PackFrame f = {};
         if (takeVideo) {
+            f.timestamp = frameTime(presented[nextVideo]);
             const REELBOX::ByteSpan &u = units[nextVideo++];
             // The library wants a writable frame that opens with a 4-byte start code.
             frame.assign(video.begin() + long(u.begin), video.begin() + long(u.end));
             if (frame.size() > 3 && frame[2] == 1)
                 frame.insert(frame.begin(), 0);
             f.streamType = RB_STREAM_VIDEO;
-            f.timestamp = videoTime;
         } else {
             const AudioFrame &a = audioFrames[nextAudio++];
             frame.assign(audio.begin() + long(a.offset), audio.begin() + long(a.offset + a.size));
