@@ -3,6 +3,7 @@
 #include "box_builder.h"
 #include "byte_order.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -240,7 +241,7 @@ int Mp4Writer::appendAudio(RB_PackFrame &frame)
 
 int Mp4Writer::appendVideo(RB_PackFrame &frame)
 {
-    const uint8_t *data = frame.data;
+    uint8_t *data = frame.data;
     const bool annexB = data && frame.size >= 5 && std::memcmp(data, kStartCode, 4) == 0;
     if (annexB) {
         findUnits(data, size_t(frame.size));
@@ -344,28 +345,67 @@ void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
 
 // Each unit of the sample behind its own 4-byte length; the caller's bytes are written as
 // they are, without a copy.
-bool Mp4Writer::writeVideoSample(const uint8_t *data, bool key, uint32_t *sampleSize)
+bool Mp4Writer::writeVideoSample(uint8_t *data, bool key, uint32_t *sampleSize)
 {
     uint64_t size = 0;
+    size_t first = m_units.size();
     for (size_t i = 0; i < m_units.size(); ++i) {
-        if (inSample(data, i))
+        if (inSample(data, i)) {
             size += 4 + (m_units[i].end - m_units[i].begin);
+            first = std::min(first, i);
+        }
     }
     if (size > UINT32_MAX)
         return false;
     *sampleSize = uint32_t(size);
+    const bool inPlace = writableInPlace(data, first);
     return storeSample(*m_video, *sampleSize, key, m_video->descriptions.currentIndex(), [&] {
-        for (size_t i = 0; i < m_units.size(); ++i) {
-            if (!inSample(data, i))
-                continue;
-            const NalSpan &u = m_units[i];
-            uint8_t prefix[4];
-            storeBe32(prefix, uint32_t(u.end - u.begin));
-            if (!m_file.write(prefix, 4) || !m_file.write(data + u.begin, u.end - u.begin))
-                return false;
-        }
-        return true;
+        return inPlace ? writeInPlace(data, first) : writeUnitByUnit(data);
     });
+}
+
+// Whether the units from `first` on are all in the sample and follow each other behind
+// 4-byte start codes: then the sample is one run of the caller's bytes.
+bool Mp4Writer::writableInPlace(const uint8_t *data, size_t first) const
+{
+    if (m_units.size() - first > kMaxUnitsInPlace)
+        return false;
+    for (size_t i = first + 1; i < m_units.size(); ++i) {
+        if (!inSample(data, i) || m_units[i].codeStart != m_units[i - 1].end ||
+            m_units[i].begin - m_units[i].codeStart != 4)
+            return false;
+    }
+    return true;
+}
+
+// One write: the 4 bytes in front of each unit hold its length meanwhile and are restored.
+bool Mp4Writer::writeInPlace(uint8_t *data, size_t first)
+{
+    uint8_t saved[kMaxUnitsInPlace][4];
+    for (size_t i = first; i < m_units.size(); ++i) {
+        uint8_t *prefix = data + m_units[i].begin - 4;
+        std::memcpy(saved[i - first], prefix, 4);
+        storeBe32(prefix, uint32_t(m_units[i].end - m_units[i].begin));
+    }
+    const uint8_t *begin = data + m_units[first].begin - 4;
+    const bool written = m_file.write(begin, size_t(data + m_units.back().end - begin));
+    for (size_t i = first; i < m_units.size(); ++i)
+        std::memcpy(data + m_units[i].begin - 4, saved[i - first], 4);
+    return written;
+}
+
+bool Mp4Writer::writeUnitByUnit(const uint8_t *data)
+{
+    for (size_t i = 0; i < m_units.size(); ++i) {
+        if (!inSample(data, i))
+            continue;
+        const NalSpan &u = m_units[i];
+        uint8_t prefix[4];
+        storeBe32(prefix, uint32_t(u.end - u.begin));
+        if (!m_file.write(prefix, 4) || !m_file.write(data + u.begin, u.end - u.begin))
+            return false;
+    }
+    return true;
 }
 
 bool Mp4Writer::fitsMediaData(uint64_t size) const

@@ -97,7 +97,11 @@ private:
     int takeParameterSetFrame(const uint8_t *data);
     void collectParameterSets(const uint8_t *data, bool key);
     void collectParameterSet(const uint8_t *nal, size_t size);
-    bool writeVideoSample(const uint8_t *data, bool key, uint32_t *sampleSize);
+    bool writeVideoSample(uint8_t *data, bool key, uint32_t *sampleSize);
+    bool writableInPlace(const uint8_t *data, size_t first) const;
+    bool writeInPlace(uint8_t *data, size_t first);
+    bool writeUnitByUnit(const uint8_t *data);
+    static constexpr size_t kMaxUnitsInPlace = 16;
     // Writes a sample of `size` bytes through `write` and records it in the track's tables.
     template <typename WriteFn>
     bool storeSample(Track &track, uint32_t size, bool key, uint32_t descriptionIndex,
