@@ -37,6 +37,20 @@ CommandResult run(const std::string &command)
     return r;
 }
 
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 // "key=value" lines of ffprobe, one map per stream.
 std::vector<std::map<std::string, std::string>> probeStreams(const std::string &path)
 {
@@ -44,13 +58,7 @@ std::vector<std::map<std::string, std::string>> probeStreams(const std::string &
                       "stream=codec_name,width,height,nb_read_packets,duration,sample_rate "
                       "-of default=nw=0 '" + path + "'");
     std::vector<std::map<std::string, std::string>> streams;
-    size_t at = 0;
-    while (at < r.output.size()) {
-        size_t end = r.output.find('\n', at);
-        if (end == std::string::npos)
-            end = r.output.size();
-        const std::string line = r.output.substr(at, end - at);
-        at = end + 1;
+    for (const std::string &line : lines(r.output)) {
         if (line == "[STREAM]")
             streams.emplace_back();
         const size_t eq = line.find('=');
@@ -238,13 +246,7 @@ std::vector<std::string> decodedFrames(const std::string &path)
     const CommandResult r = run("ffmpeg -nostdin -v error -i '" + path +
                                 "' -map 0:v -fps_mode passthrough -f framemd5 -");
     std::vector<std::string> sums;
-    size_t at = 0;
-    while (at < r.output.size()) {
-        size_t end = r.output.find('\n', at);
-        if (end == std::string::npos)
-            end = r.output.size();
-        const std::string line = r.output.substr(at, end - at);
-        at = end + 1;
+    for (const std::string &line : lines(r.output)) {
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) // not a log line
             sums.push_back(line.substr(line.rfind(',') + 1));
     }
