@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <sys/wait.h>
@@ -225,7 +224,8 @@ protected:
             Bytes &frame = out.back();
             frame.insert(frame.end(), {0, 0, 0, 1});
             frame.insert(frame.end(), nal + long(n.begin), nal + long(n.end));
-            if (c.ownParameterSetFrames && nal::isParameterSet(c.codec, nal::type(c.codec, nal[long(n.begin)])))
+            const int type = nal::type(c.codec, nal[long(n.begin)]);
+            if (c.ownParameterSetFrames && nal::isParameterSet(c.codec, type))
                 out.emplace_back();
         }
         if (out.back().empty())
@@ -240,25 +240,45 @@ protected:
     std::string kix = dir.file("out.kix");
 };
 
-// The frame checksums of ffmpeg's decode, in presentation order.
-std::vector<std::string> decodedFrames(const std::string &path)
+struct DecodedFrame {
+    long long pts;
+    std::string checksum;
+};
+
+// The frames of ffmpeg's decode in the order the decoder puts them out, with their
+// presentation times as the file gives them.
+std::vector<DecodedFrame> decodedFrames(const std::string &path)
 {
     const CommandResult r = run("ffmpeg -nostdin -v error -i '" + path +
                                 "' -map 0:v -fps_mode passthrough -f framemd5 -");
-    std::vector<std::string> sums;
+    std::vector<DecodedFrame> frames;
     for (const std::string &line : lines(r.output)) {
-        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) // not a log line
-            sums.push_back(line.substr(line.rfind(',') + 1));
+        // stream, dts, pts, duration, size, checksum; log lines do not start with a digit
+        long long dts = 0, pts = 0;
+        if (std::sscanf(line.c_str(), "%*d, %lld, %lld,", &dts, &pts) == 2)
+            frames.push_back({pts, line.substr(line.rfind(',') + 1)});
     }
-    return sums;
+    return frames;
+}
+
+std::vector<std::string> checksums(const std::vector<DecodedFrame> &frames)
+{
+    std::vector<std::string> out;
+    for (const DecodedFrame &f : frames)
+        out.push_back(f.checksum);
+    return out;
 }
 
 TEST_P(CameraStreams, DecodeFrameExactWithTheStreamsDuration)
 {
     const size_t pictures = pack();
-    const std::vector<std::string> expected = decodedFrames(source());
+    const std::vector<std::string> expected = checksums(decodedFrames(source()));
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(decodedFrames(mp4), expected);
+    const std::vector<DecodedFrame> decoded = decodedFrames(mp4);
+    EXPECT_EQ(checksums(decoded), expected);
+    // The decoder's output order is the presentation order the file gives.
+    for (size_t i = 1; i < decoded.size(); ++i)
+        EXPECT_GT(decoded[i].pts, decoded[i - 1].pts) << "frame " << i;
 
     const auto streams = probeStreams(mp4);
     ASSERT_EQ(streams.size(), 1u);

@@ -266,14 +266,16 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{25, RB_STREAM_VIDEO, {1000, 1040, 1100, 1100}, {{2, 3600}, {1, 5400}, {1, 0}}},
         // A clock stepping back further than B-frames reorder gives the nominal duration
         // instead of a wrapped one.
-        TimingCase{25, RB_STREAM_VIDEO, {1000, 1060, 300, 350}, {{1, 3600}, {1, 5400}, {1, 3600}, {1, 4500}}},
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1060, 300, 350},
+                   {{1, 3600}, {1, 5400}, {1, 3600}, {1, 4500}}},
         TimingCase{25, RB_STREAM_VIDEO, {5000, 1000, 1040}, {{3, 3600}}},
         // B-frames: capture times are presentation times; decode times take them in order
         // and the offsets present each frame at its own time (I0 P3 B1 B2; a pyramid).
         TimingCase{25, RB_STREAM_VIDEO, {1000, 1120, 1040, 1080}, {{4, 3600}},
                    {{1, 0}, {1, 7200}, {2, minus(3600)}}, 1},
         TimingCase{25, RB_STREAM_VIDEO, {1000, 1160, 1080, 1040, 1120, 1200},
-                   {{6, 3600}}, {{1, 0}, {1, 10800}, {1, 0}, {1, minus(7200)}, {1, minus(3600)}, {1, 0}}, 1},
+                   {{6, 3600}},
+                   {{1, 0}, {1, 10800}, {1, 0}, {1, minus(7200)}, {1, minus(3600)}, {1, 0}}, 1},
         // Uneven gaps between presentation times stay with the frames that have them.
         TimingCase{25, RB_STREAM_VIDEO, {1000, 1100, 1040}, {{2, 3600}, {1, 5400}},
                    {{1, 0}, {1, 3600}, {1, minus(3600)}}, 1},
@@ -570,8 +572,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PackageTest, CollectingKeepsEverySliceOfPicturesBeforeTheFirstKeyFrame)
 {
     RB_Package *package = open();
+    const Bytes threeSlices = annexB({kSps, kPps, kP, kSlice2, kSlice3});
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kP, kSlice2, kSlice3}), 0), 1);
+        EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, threeSlices, 0), 1);
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr, kSlice2}), 0), 1);
     RB_ClosePackage(package);
     const Mp4File file(mp4);

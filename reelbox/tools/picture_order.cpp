@@ -104,7 +104,8 @@ public:
             return p;
         const int64_t msb = orderCountMsb(lsb, m_prevLsb, m_prevMsb, s.log2MaxPicOrderCntLsb);
         const int64_t top = msb + lsb;
-        p.orderCount = field ? (bottom ? top + deltaBottom : top) : std::min(top, top + deltaBottom);
+        const int64_t bottomCount = top + deltaBottom;
+        p.orderCount = field ? (bottom ? bottomCount : top) : std::min(top, bottomCount);
         p.valid = true;
         if (reference) {
             m_prevMsb = msb;
@@ -247,14 +248,14 @@ std::vector<Picture> pictures(VideoCodec codec, const uint8_t *data,
     H265Order h265;
     for (const ByteSpan &unit : units) {
         const int64_t index = int64_t(out.size());
-        if (codec == VideoCodec::H264)
-            out.push_back(unitPicture(codec, data, unit, h264, [index](H264Order &o, const uint8_t *n, size_t s) {
-                return o.slice(n, s, index);
-            }));
-        else
-            out.push_back(unitPicture(codec, data, unit, h265, [](H265Order &o, const uint8_t *n, size_t s) {
-                return o.slice(n, s);
-            }));
+        auto h264Slice = [index](H264Order &o, const uint8_t *nal, size_t size) {
+            return o.slice(nal, size, index);
+        };
+        auto h265Slice = [](H265Order &o, const uint8_t *nal, size_t size) {
+            return o.slice(nal, size);
+        };
+        out.push_back(codec == VideoCodec::H264 ? unitPicture(codec, data, unit, h264, h264Slice)
+                                                : unitPicture(codec, data, unit, h265, h265Slice));
     }
     return out;
 }

@@ -55,7 +55,8 @@ std::string parsePackArguments(int argc, char **argv, PackOptions &o)
             char *end = nullptr;
             o.fps = std::strtod(value, &end);
             if (end == value || *end != '\0' || !(o.fps > 0 && o.fps <= 1000))
-                return std::string("--fps: '") + value + "' is not a frame rate above 0 and at most 1000";
+                return std::string("--fps: '") + value +
+                       "' is not a frame rate above 0 and at most 1000";
         } else if (arg == "--index") {
             if (i + 1 >= argc)
                 return "--index needs a file";
