@@ -594,7 +594,8 @@ TEST_F(PackageTest, StreamWithoutKeyFramesHasAnEmptySyncTable)
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kP}), 0), 1);
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 0), 1);
     RB_ClosePackage(package);
-    const Box stss = Mp4File(mp4).find("moov/trak:0/mdia/minf/stbl/stss");
+    const Mp4File file(mp4);
+    const Box stss = file.find("moov/trak:0/mdia/minf/stbl/stss");
     ASSERT_TRUE(stss.found());
     EXPECT_EQ(be32(stss.payload() + 4), 0u);
 }
