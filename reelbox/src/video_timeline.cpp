@@ -50,6 +50,10 @@ bool VideoTimeline::startsOver(int64_t timestamp) const
 {
     if (timestamp == 0 || (m_hasFloor && timestamp < m_floor))
         return true;
+    // A frame that stays unplaced for long (a clock stuck below it) would hold back the
+    // offsets of every frame after it.
+    if (m_frames.size() > kMaxOpenFrames)
+        return true;
     if (m_window.empty() || timestamp >= m_window.back().timestamp)
         return false;
     const uint64_t back = uint64_t(m_window.back().timestamp) - uint64_t(timestamp);

@@ -27,6 +27,8 @@ class VideoTimeline
 public:
     // More frames than the reorder depth any H.264/H.265 level allows (16).
     static constexpr size_t kReorderWindow = 16;
+    // Frames between the oldest one without both times and the newest, at most.
+    static constexpr size_t kMaxOpenFrames = 4 * kReorderWindow;
 
     // Durations and offsets go to `tables`, which must outlive the timeline.
     VideoTimeline(SampleTableBuilder &tables, int64_t nominalGapMs, int unitsPerMs);
