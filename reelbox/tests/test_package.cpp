@@ -476,6 +476,23 @@ TEST_F(PackageTest, WithoutIndexFileThePackageGoesOn)
     EXPECT_TRUE(readAll(kix).empty());
 }
 
+#ifndef _WIN32
+// An index whose header cannot be written is no index: said as for one that cannot be
+// created, and the package goes on without it.
+TEST_F(PackageTest, IndexWhoseHeaderCannotBeWrittenIsDropped)
+{
+    kix = "/dev/full";
+    testing::internal::CaptureStdout();
+    RB_Package *package = open();
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(said, "open kix faild /dev/full\n");
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr}), 0), 1);
+    RB_ClosePackage(package);
+    EXPECT_EQ(Mp4File(mp4).list(0, "stco").size(), 1u);
+}
+#endif
+
 struct AudioSizeCase {
     int codec;
     const char *entry;
