@@ -97,14 +97,15 @@ typedef struct RB_VideoParams {
     const unsigned char *pps; /* one PPS NAL unit without start code */
 } RB_VideoParams;
 
-/* Input of RB_PackageOneFrame. A video frame begins with 00 00 00 01; its buffer must be
- * writable (four bytes are rewritten while it is written and restored afterwards). */
+/* Input of RB_PackageOneFrame. A video frame (one access unit, frames in decode order)
+ * begins with 00 00 00 01; its buffer must be writable (the four bytes in front of each NAL
+ * unit are rewritten while it is written and restored afterwards). */
 typedef struct RB_PackFrame {
     int streamType;       /* RB_STREAM_VIDEO or RB_STREAM_AUDIO */
     unsigned char *data;
     int size;
     int reserved;
-    int64_t timestamp;    /* capture time in ms; 0 = unknown, the library derives one */
+    int64_t timestamp;    /* capture (presentation) time in ms; 0 = unknown, derived */
 } RB_PackFrame;
 
 /* In/out record of RB_UnpkgOneFrame and RB_ReadFile. */

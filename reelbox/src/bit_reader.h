@@ -26,7 +26,6 @@ public:
     int32_t se();
 
     bool overrun() const { return m_overrun; }
-    size_t bitsLeft() const { return m_pos >= m_size * 8 ? 0 : m_size * 8 - m_pos; }
 
 private:
     const uint8_t *m_data;

@@ -75,6 +75,17 @@ bool VideoDescriptions::add(const uint8_t *data, size_t size)
     return false;
 }
 
+bool VideoDescriptions::holds(const uint8_t *data, size_t size) const
+{
+    for (const DecoderConfig &c : m_configs) {
+        for (const NalList *list : {&c.vps, &c.sps, &c.pps}) {
+            if (contains(*list, data, size))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool VideoDescriptions::addPps(const uint8_t *data, size_t size)
 {
     const size_t maxPps = m_codec == VideoCodec::H264 ? kMaxAvcPps : SIZE_MAX;

@@ -35,13 +35,14 @@ public:
     // Units equal to a stored one are not stored again. False if it could not be stored
     // (too long for the record, or out of memory).
     bool add(const uint8_t *data, size_t size);
+    // Whether a unit equal to this one is stored in any description.
+    bool holds(const uint8_t *data, size_t size) const;
 
     int count() const { return m_count; }
     // The description later samples refer to (1 or 2).
     uint32_t currentIndex() const { return m_currentIndex; }
     // The "avcC" or "hvcC" payload of description 1 or 2.
     std::vector<uint8_t> record(int description) const;
-    const DecoderConfig &config(int description) const { return m_configs[description - 1]; }
 
 private:
     bool addPps(const uint8_t *data, size_t size);

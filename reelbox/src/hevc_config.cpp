@@ -209,12 +209,11 @@ void HevcConfig::parseSps(BitReader &r)
     m_temporalIdNested = r.flag();
     mergeProfileTierLevel(r, maxSubLayersMinus1);
 
-    r.ue(); // sps_seq_parameter_set_id
+    m_spsId = r.ue();
     const uint32_t chromaFormat = r.ue();
     require(chromaFormat <= 3);
     m_chromaFormat = uint8_t(chromaFormat);
-    if (chromaFormat == 3)
-        r.flag(); // separate_colour_plane_flag
+    m_separateColourPlanes = chromaFormat == 3 && r.flag();
     const uint32_t width = r.ue();  // pic_width_in_luma_samples
     const uint32_t height = r.ue(); // pic_height_in_luma_samples
     uint32_t crop[4] = {};          // conformance window: left, right, top, bottom
@@ -238,6 +237,7 @@ void HevcConfig::parseSps(BitReader &r)
 
     const uint32_t log2MaxPocLsbMinus4 = r.ue();
     require(log2MaxPocLsbMinus4 <= 12);
+    m_log2MaxPocLsb = int(log2MaxPocLsbMinus4 + 4);
     const bool subLayerOrdering = r.flag();
     for (unsigned i = subLayerOrdering ? 0 : maxSubLayersMinus1; i <= maxSubLayersMinus1; ++i) {
         r.ue(); // sps_max_dec_pic_buffering_minus1

@@ -48,6 +48,10 @@ public:
     // Picture size of the last SPS (conformance window applied), 0 before one was read.
     int pictureWidth() const { return m_width; }
     int pictureHeight() const { return m_height; }
+    // Fields of the last SPS that slice headers depend on (picture order counts).
+    uint32_t spsId() const { return m_spsId; }
+    bool separateColourPlanes() const { return m_separateColourPlanes; }
+    int log2MaxPicOrderCntLsb() const { return m_log2MaxPocLsb; }
 
 private:
     struct NalArray {
@@ -73,6 +77,9 @@ private:
     bool m_temporalIdNested = false;
     int m_width = 0;
     int m_height = 0;
+    uint32_t m_spsId = 0;
+    bool m_separateColourPlanes = false;
+    int m_log2MaxPocLsb = 0;
 };
 
 } // namespace REELBOX

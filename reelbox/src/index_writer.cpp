@@ -41,7 +41,11 @@ bool IndexWriter::open(const char *path, const IndexHeader &header)
             std::memcpy(head + kix::kParamSetOffset, header.paramSets, header.paramSetsLength);
         }
     }
-    m_file.write(head, sizeof head);
+    // Without its header the records would land where the header belongs.
+    if (!m_file.write(head, sizeof head)) {
+        m_file.close();
+        return false;
+    }
     return true;
 }
 
@@ -50,11 +54,15 @@ void IndexWriter::writeParamSets(const uint8_t *block, size_t length)
     if (!m_file.isOpen() || length > kix::kMaxParamSetBlock)
         return;
     const uint64_t resume = m_file.position();
+    // The block before its length: a reader never meets a length without its bytes.
     uint8_t n[4];
     kix::putBe32(n, uint32_t(length));
-    if (m_file.seek(kix::kParamSetLengthOffset) && m_file.write(n, 4))
-        m_file.write(block, length);
-    m_file.seek(resume);
+    if (m_file.seek(kix::kParamSetOffset) && m_file.write(block, length) &&
+        m_file.seek(kix::kParamSetLengthOffset))
+        m_file.write(n, 4);
+    // Records written from anywhere else would overwrite the header or each other.
+    if (!m_file.seek(resume))
+        m_file.close();
 }
 
 void IndexWriter::commit(Stream stream)

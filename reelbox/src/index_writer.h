@@ -29,11 +29,12 @@ class IndexWriter
 public:
     enum Stream { Video = 0, Audio = 1 };
 
-    // Creates the file and writes its header; false when the file cannot be created.
+    // Creates the file and writes its header; false (and no file open) when the file cannot
+    // be created or its header not written.
     bool open(const char *path, const IndexHeader &header);
-    bool isOpen() const { return m_file.isOpen(); }
 
-    // Writes the ParamSetBlock collected from the stream into the header.
+    // Writes the ParamSetBlock collected from the stream into the header (the length stays
+    // 0 if the block cannot be written). An index that cannot return to its end is closed.
     void writeParamSets(const uint8_t *block, size_t length);
 
     // The record the next frame of `stream` fills (its number is preset).
@@ -47,8 +48,6 @@ public:
     }
     // The pending record is complete; every 25th one sends the stream's block to the file.
     void commit(Stream stream);
-    // Frames of the stream recorded so far.
-    int32_t count(Stream stream) const { return m_rings[stream].count; }
 
     void close() { m_file.close(); }
 

@@ -356,8 +356,16 @@ int KixReader::readVideo(const Record &rec, FrameOutput *out)
     const size_t prefix = m_paramSets.size();
     uint8_t *buffer = m_videoBuffer.get();
     uint8_t *data = buffer + prefix + 4;
-    if (!m_media.readFullyAt(uint64_t(rec.offset) + 4, data, length))
+    // The sample with its lengths, one per NAL unit; each becomes a start code.
+    if (!m_media.readFullyAt(uint64_t(rec.offset), data - 4, length + 4))
         return 0;
+    for (size_t pos = 0; pos + 4 <= length + 4;) {
+        const uint32_t unit = loadBe32(data - 4 + pos);
+        std::memcpy(data - 4 + pos, kStartCode, 4);
+        if (unit > length - pos)
+            break; // not a length: the rest stays as it is
+        pos += 4 + unit;
+    }
     if (isKeyNal(data[0])) {
         // An index without a parameter-set block has nothing to put in front.
         if (prefix > 0)

@@ -3,6 +3,7 @@
 #include "box_builder.h"
 #include "byte_order.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,13 +67,17 @@ const AudioCodecInfo *audioCodecInfo(int index)
 }
 
 Mp4Writer::VideoTrack::VideoTrack(uint32_t id, const RB_VideoParams &params, VideoCodec codec)
-    : Track(id, kVideoTimescale, uint32_t(kVideoTimescale / params.frameRate), 0),
-      width(params.width), height(params.height), codec(codec), descriptions(codec)
+    : Track(id, kVideoTimescale, uint32_t(kVideoTimescale / params.frameRate), 0,
+            SampleTableBuilder::Sync::Listed),
+      width(params.width), height(params.height), codec(codec), descriptions(codec),
+      timeline(tables, int64_t(1000 / params.frameRate), kVideoTimescale / 1000)
 {
 }
 
 Mp4Writer::AudioTrack::AudioTrack(uint32_t id, const AudioCodecInfo &info)
-    : Track(id, kAudioTimescale, kAudioDefaultDelta, info.fixedSampleSize), info(info)
+    : Track(id, kAudioTimescale, kAudioDefaultDelta, info.fixedSampleSize,
+            SampleTableBuilder::Sync::Implicit),
+      info(info)
 {
 }
 
@@ -195,12 +200,7 @@ int Mp4Writer::append(RB_PackFrame &frame) noexcept
 Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
                                         int64_t &previous, int64_t &accumulator)
 {
-    // Unsigned difference: wild capture times must not overflow.
-    int64_t gap = previous != 0 ? int64_t(uint64_t(timestamp) - uint64_t(previous)) : defaultGap;
-    // A clock that steps back (or jumps beyond what a 32-bit delta holds) would give the
-    // sample a nonsensical duration; such a frame gets the nominal one.
-    if (gap < 0 || gap > int64_t(UINT32_MAX / uint32_t(unitsPerMs)))
-        gap = defaultGap;
+    const int64_t gap = gapMs(timestamp, previous, defaultGap, unitsPerMs);
     previous = timestamp;
     Timing t{uint32_t(gap * unitsPerMs), timestamp};
     if (timestamp == 0) {
@@ -227,8 +227,13 @@ int Mp4Writer::appendAudio(RB_PackFrame &frame)
     if (frame.size < 0 || (frame.size > 0 && !frame.data))
         return 0;
     const uint32_t size = uint32_t(frame.size);
-    if (!writeSample(*m_audio, frame.data, size, timing.duration, false, 1))
+    const bool stored = storeSample(*m_audio, size, false, 1, [&] {
+        return m_file.write(frame.data, size);
+    });
+    if (!stored)
         return 0;
+    m_audio->tables.addDuration(timing.duration);
+    m_audio->tables.addCompositionOffset(0);
     record.size = size;
     m_index.commit(IndexWriter::Audio);
     return 1;
@@ -236,79 +241,171 @@ int Mp4Writer::appendAudio(RB_PackFrame &frame)
 
 int Mp4Writer::appendVideo(RB_PackFrame &frame)
 {
+    uint8_t *data = frame.data;
+    const bool annexB = data && frame.size >= 5 && std::memcmp(data, kStartCode, 4) == 0;
+    if (annexB) {
+        findUnits(data, size_t(frame.size));
+        // Parameter sets (or SEI) sent as a frame of their own: no picture, no sample.
+        if (m_firstSlice == m_units.size())
+            return takeParameterSetFrame(data);
+    }
     const Timing timing = nextTiming(frame.timestamp, m_defaultVideoGap, 90, m_previousVideo,
                                      m_videoClock);
+    m_video->timeline.add(frame.timestamp);
     kix::Record &record = startRecord(IndexWriter::Video, timing);
-
-    uint8_t *data = frame.data;
-    if (!data || frame.size < 5 || std::memcmp(data, kStartCode, 4) != 0)
+    uint32_t size = 0;
+    const bool key = annexB && nal::isKey(m_video->codec, unitType(data, m_firstSlice));
+    if (annexB)
+        collectParameterSets(data, key);
+    if (!annexB || !writeVideoSample(data, key, &size)) {
+        m_video->timeline.dropLast();
         return 0;
-    const size_t size = size_t(frame.size);
-    const Sample sample = chooseSample(data, size);
-
-    // One length prefix in front of the sample, written in place and then restored.
-    const uint32_t length = uint32_t(size - sample.start);
-    uint8_t *prefix = data + sample.start - 4;
-    uint8_t saved[4];
-    std::memcpy(saved, prefix, 4);
-    storeBe32(prefix, length);
-    const bool written = writeSample(*m_video, prefix, length + 4, timing.duration, sample.key,
-                                     m_video->descriptions.currentIndex());
-    std::memcpy(prefix, saved, 4);
-    if (!written)
-        return 0;
-    record.size = length + 4;
-    record.key = sample.key ? 1 : 0;
+    }
+    record.size = size;
+    record.key = key ? 1 : 0;
     m_index.commit(IndexWriter::Video);
     return 1;
 }
 
-// Where the sample of a frame starts, and whether it is a key sample. A frame that opens
-// with parameter sets is scanned: while the parameter sets are still being collected they
-// are taken up to the first key unit; the sample begins at the first slice. Units after
-// the first slice stay in the sample (further slices of the same picture).
-Mp4Writer::Sample Mp4Writer::chooseSample(const uint8_t *data, size_t size)
+// The NAL units of the frame, and the first one with picture data (m_units.size() if none).
+void Mp4Writer::findUnits(const uint8_t *data, size_t size)
 {
-    const VideoCodec codec = m_video->codec;
-    if (!nal::opensParameterSets(codec, data[4]))
-        return {4, nal::isKey(codec, nal::type(codec, data[4]))};
-
-    const bool collecting = m_collectParameterSets && m_firstKeyPending;
-    size_t nalStart = 4;
-    size_t lastStart = 4;
-    while (nalStart < size) {
-        lastStart = nalStart;
-        const int type = nal::type(codec, data[nalStart]);
-        size_t next = size, codeLength = 0;
-        const bool more = findStartCode(data, size, nalStart, &next, &codeLength);
-        if (collecting) {
-            if (nal::isKey(codec, type)) {
-                m_firstKeyPending = false;
-                m_index.writeParamSets(m_paramSets, m_paramSetsLength);
-                return {nalStart, true};
-            }
-            if (nal::isParameterSet(codec, type) &&
-                m_video->descriptions.add(data + nalStart, next - nalStart))
-                collectParameterSet(data + nalStart, next - nalStart);
-        } else if (nal::isVcl(codec, type)) {
-            return {nalStart, nal::isKey(codec, type)};
-        }
-        if (!more)
-            break;
-        nalStart = next + codeLength;
-    }
-    // No slice at all: the last unit is the sample, as it is.
-    return {lastStart, nal::isKey(codec, nal::type(codec, data[lastStart]))};
+    m_units.clear();
+    NalReader reader(data, size);
+    NalSpan unit;
+    while (reader.next(&unit))
+        m_units.push_back(unit);
+    m_firstSlice = 0;
+    while (m_firstSlice < m_units.size() &&
+           !nal::isVcl(m_video->codec, unitType(data, m_firstSlice)))
+        ++m_firstSlice;
 }
 
-// Appends a parameter set to the ParamSetBlock of the index, when it still fits.
+int Mp4Writer::unitType(const uint8_t *data, size_t unit) const
+{
+    return nal::type(m_video->codec, data[m_units[unit].begin]);
+}
+
+// Every unit of the frame goes into the sample, except parameter sets in front of the
+// picture: those belong to the sample description.
+bool Mp4Writer::inSample(const uint8_t *data, size_t unit) const
+{
+    return unit >= m_firstSlice || !nal::isParameterSet(m_video->codec, unitType(data, unit));
+}
+
+// A frame without picture data: its parameter sets are collected (while that goes on) or
+// must be ones the package already holds; it takes no frame number and no time.
+int Mp4Writer::takeParameterSetFrame(const uint8_t *data)
+{
+    collectParameterSets(data, false);
+    bool any = false, held = true;
+    for (const NalSpan &u : m_units) {
+        if (!nal::isParameterSet(m_video->codec, nal::type(m_video->codec, data[u.begin])))
+            continue;
+        any = true;
+        held = held && m_video->descriptions.holds(data + u.begin, u.end - u.begin);
+    }
+    return any && held ? 1 : 0;
+}
+
+// While no parameter sets were given, those of the stream are taken, wherever they stand
+// in the frame, until the first key frame; that one writes them to the index.
+void Mp4Writer::collectParameterSets(const uint8_t *data, bool key)
+{
+    if (!m_collectParameterSets || !m_firstKeyPending)
+        return;
+    for (const NalSpan &u : m_units) {
+        const size_t size = u.end - u.begin;
+        if (nal::isParameterSet(m_video->codec, nal::type(m_video->codec, data[u.begin])) &&
+            m_video->descriptions.add(data + u.begin, size))
+            collectParameterSet(data + u.begin, size);
+    }
+    if (key) {
+        m_firstKeyPending = false;
+        m_index.writeParamSets(m_paramSets, m_paramSetsLength);
+    }
+}
+
+// Appends a parameter set to the ParamSetBlock of the index, once, when it still fits.
 void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
 {
     if (m_paramSetsLength + 4 + size > kix::kMaxParamSetBlock)
         return;
+    for (size_t at = 0; at < m_paramSetsLength;) {
+        size_t next = m_paramSetsLength, codeLength = 0;
+        findStartCode(m_paramSets, m_paramSetsLength, at + 4, &next, &codeLength);
+        if (next - at - 4 == size && std::memcmp(m_paramSets + at + 4, nal, size) == 0)
+            return;
+        at = next;
+    }
     std::memcpy(m_paramSets + m_paramSetsLength, kStartCode, 4);
     std::memcpy(m_paramSets + m_paramSetsLength + 4, nal, size);
     m_paramSetsLength += 4 + size;
+}
+
+// Each unit of the sample behind its own 4-byte length; the caller's bytes are written as
+// they are, without a copy.
+bool Mp4Writer::writeVideoSample(uint8_t *data, bool key, uint32_t *sampleSize)
+{
+    uint64_t size = 0;
+    size_t first = m_units.size();
+    for (size_t i = 0; i < m_units.size(); ++i) {
+        if (inSample(data, i)) {
+            size += 4 + (m_units[i].end - m_units[i].begin);
+            first = std::min(first, i);
+        }
+    }
+    if (size > UINT32_MAX)
+        return false;
+    *sampleSize = uint32_t(size);
+    const bool inPlace = writableInPlace(data, first);
+    return storeSample(*m_video, *sampleSize, key, m_video->descriptions.currentIndex(), [&] {
+        return inPlace ? writeInPlace(data, first) : writeUnitByUnit(data);
+    });
+}
+
+// Whether the units from `first` on are all in the sample and follow each other behind
+// 4-byte start codes: then the sample is one run of the caller's bytes.
+bool Mp4Writer::writableInPlace(const uint8_t *data, size_t first) const
+{
+    if (m_units.size() - first > kMaxUnitsInPlace)
+        return false;
+    for (size_t i = first + 1; i < m_units.size(); ++i) {
+        if (!inSample(data, i) || m_units[i].codeStart != m_units[i - 1].end ||
+            m_units[i].begin - m_units[i].codeStart != 4)
+            return false;
+    }
+    return true;
+}
+
+// One write: the 4 bytes in front of each unit hold its length meanwhile and are restored.
+bool Mp4Writer::writeInPlace(uint8_t *data, size_t first)
+{
+    uint8_t saved[kMaxUnitsInPlace][4];
+    for (size_t i = first; i < m_units.size(); ++i) {
+        uint8_t *prefix = data + m_units[i].begin - 4;
+        std::memcpy(saved[i - first], prefix, 4);
+        storeBe32(prefix, uint32_t(m_units[i].end - m_units[i].begin));
+    }
+    const uint8_t *begin = data + m_units[first].begin - 4;
+    const bool written = m_file.write(begin, size_t(data + m_units.back().end - begin));
+    for (size_t i = first; i < m_units.size(); ++i)
+        std::memcpy(data + m_units[i].begin - 4, saved[i - first], 4);
+    return written;
+}
+
+bool Mp4Writer::writeUnitByUnit(const uint8_t *data)
+{
+    for (size_t i = 0; i < m_units.size(); ++i) {
+        if (!inSample(data, i))
+            continue;
+        const NalSpan &u = m_units[i];
+        uint8_t prefix[4];
+        storeBe32(prefix, uint32_t(u.end - u.begin));
+        if (!m_file.write(prefix, 4) || !m_file.write(data + u.begin, u.end - u.begin))
+            return false;
+    }
+    return true;
 }
 
 bool Mp4Writer::fitsMediaData(uint64_t size) const
@@ -318,16 +415,20 @@ bool Mp4Writer::fitsMediaData(uint64_t size) const
            m_writeOffset <= m_mediaDataLimit;
 }
 
-bool Mp4Writer::writeSample(Track &track, const uint8_t *data, uint32_t size, uint32_t duration,
-                            bool key, uint32_t descriptionIndex)
+template <typename WriteFn>
+bool Mp4Writer::storeSample(Track &track, uint32_t size, bool key, uint32_t descriptionIndex,
+                            WriteFn write)
 {
     if (!fitsMediaData(size) || !track.tables.reserveSample(size))
         return false;
     const uint64_t offset = m_writeOffset;
-    if (!m_file.write(data, size))
+    if (!write()) {
+        // The next sample overwrites whatever part of this one reached the file.
+        m_file.seek(offset);
         return false;
+    }
     m_writeOffset += size;
-    track.tables.addSample(offset, size, duration, key, descriptionIndex);
+    track.tables.addSample(offset, size, key, descriptionIndex);
     return true;
 }
 
@@ -336,8 +437,10 @@ void Mp4Writer::close() noexcept
     if (!m_file.isOpen())
         return;
     try {
-        if (m_video)
+        if (m_video) {
+            m_video->timeline.finish();
             m_video->tables.finish(m_video->descriptions.currentIndex());
+        }
         if (m_audio)
             m_audio->tables.finish(1);
         m_modificationTime = now1904();

@@ -8,11 +8,13 @@
 #include "nal_units.h"
 #include "output_file.h"
 #include "reelbox.h"
-#include "sample_tables.h"
+#include "sample_table_builder.h"
+#include "video_timeline.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace REELBOX {
 
@@ -56,11 +58,12 @@ public:
 
 private:
     struct Track {
-        Track(uint32_t id, uint32_t timescale, uint32_t defaultDelta, uint32_t fixedSize)
-            : id(id), timescale(timescale), tables(defaultDelta, fixedSize) {}
+        Track(uint32_t id, uint32_t timescale, uint32_t defaultDelta, uint32_t fixedSize,
+              SampleTableBuilder::Sync sync)
+            : id(id), timescale(timescale), tables(defaultDelta, fixedSize, sync) {}
         uint32_t id;
         uint32_t timescale;
-        SampleTables tables;
+        SampleTableBuilder tables;
     };
     struct VideoTrack : Track {
         VideoTrack(uint32_t id, const RB_VideoParams &params, VideoCodec codec);
@@ -68,6 +71,7 @@ private:
         int height;
         VideoCodec codec;
         VideoDescriptions descriptions;
+        VideoTimeline timeline;
     };
     struct AudioTrack : Track {
         AudioTrack(uint32_t id, const AudioCodecInfo &info);
@@ -76,10 +80,6 @@ private:
     struct Timing {
         uint32_t duration; // media timescale units
         int64_t indexTimestamp;
-    };
-    struct Sample {
-        size_t start; // first byte after the length prefix
-        bool key;
     };
 
     Mp4Writer() = default;
@@ -91,10 +91,21 @@ private:
     static Timing nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
                              int64_t &previous, int64_t &accumulator);
     kix::Record &startRecord(IndexWriter::Stream stream, const Timing &timing);
-    Sample chooseSample(const uint8_t *data, size_t size);
+    void findUnits(const uint8_t *data, size_t size);
+    int unitType(const uint8_t *data, size_t unit) const;
+    bool inSample(const uint8_t *data, size_t unit) const;
+    int takeParameterSetFrame(const uint8_t *data);
+    void collectParameterSets(const uint8_t *data, bool key);
     void collectParameterSet(const uint8_t *nal, size_t size);
-    bool writeSample(Track &track, const uint8_t *data, uint32_t size, uint32_t duration,
-                     bool key, uint32_t descriptionIndex);
+    bool writeVideoSample(uint8_t *data, bool key, uint32_t *sampleSize);
+    bool writableInPlace(const uint8_t *data, size_t first) const;
+    bool writeInPlace(uint8_t *data, size_t first);
+    bool writeUnitByUnit(const uint8_t *data);
+    static constexpr size_t kMaxUnitsInPlace = 16;
+    // Writes a sample of `size` bytes through `write` and records it in the track's tables.
+    template <typename WriteFn>
+    bool storeSample(Track &track, uint32_t size, bool key, uint32_t descriptionIndex,
+                     WriteFn write);
     bool fitsMediaData(uint64_t size) const;
 
     std::vector<uint8_t> movieBox() const;
@@ -122,6 +133,9 @@ private:
     int64_t m_audioClock = 0;
     uint8_t m_paramSets[1024] = {};
     size_t m_paramSetsLength = 0;
+    // The NAL units of the frame being appended, and the first one with picture data.
+    std::vector<NalSpan> m_units;
+    size_t m_firstSlice = 0;
 };
 
 } // namespace REELBOX

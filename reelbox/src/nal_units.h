@@ -13,6 +13,31 @@ enum class VideoCodec { H264, H265 };
 // On success *at is where its first zero byte lies and *length is 3 or 4.
 bool findStartCode(const uint8_t *data, size_t size, size_t from, size_t *at, size_t *length);
 
+// One NAL unit of an Annex-B buffer: [begin, end) runs from its header to its last byte;
+// zero bytes in front of the next start code belong to the byte stream (a NAL unit never
+// ends in 00) and are left out. codeStart is the first byte of its start code.
+struct NalSpan {
+    size_t codeStart;
+    size_t begin;
+    size_t end;
+};
+
+// The NAL units of an Annex-B buffer in order; bytes before the first start code and empty
+// units are skipped. Allocates nothing.
+class NalReader
+{
+public:
+    NalReader(const uint8_t *data, size_t size);
+    bool next(NalSpan *nal);
+
+private:
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_code = 0;
+    size_t m_codeLength = 0;
+    bool m_more;
+};
+
 namespace nal {
 
 constexpr int kH264Sps = 7;

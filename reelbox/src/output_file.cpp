@@ -62,11 +62,6 @@ bool OutputFile::seek(uint64_t position)
     return true;
 }
 
-bool OutputFile::flush()
-{
-    return m_file && std::fflush(m_file) == 0;
-}
-
 bool OutputFile::close()
 {
     if (!m_file)

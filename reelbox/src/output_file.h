@@ -28,7 +28,6 @@ public:
     bool write(const void *data, size_t size);
     bool seek(uint64_t position);
     uint64_t position() const { return m_position; }
-    bool flush();
     // Flushes and closes; false if anything could not be written.
     bool close();
 

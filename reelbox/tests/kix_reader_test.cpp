@@ -41,9 +41,10 @@ struct Record
 // Video frame k: an IDR every 25 frames, else a P slice; its bytes tell its number.
 Bytes videoNal(int k)
 {
+    // No zero byte: a NAL unit holds no start code (the packager splits frames at them).
     Bytes nal{uint8_t((k - 1) % 25 == 0 ? 0x65 : 0x41)};
-    putBe32(nal, uint32_t(k));
-    nal.insert(nal.end(), size_t(k % 7), uint8_t(k));
+    putBe32(nal, 0x01010101u + 2 * uint32_t(k));
+    nal.insert(nal.end(), size_t(k % 7), uint8_t(k | 1));
     return nal;
 }
 
@@ -431,7 +432,7 @@ TEST(KixReader, ReadsAPackageStillBeingWritten)
     // Frames of a few KB, so that the media file's write buffer holds parts of frames.
     auto bigNal = [](int k) {
         Bytes nal = videoNal(k);
-        nal.resize(nal.size() + size_t(1500 + (k * 37) % 3000), uint8_t(k * 13));
+        nal.resize(nal.size() + size_t(1500 + (k * 37) % 3000), uint8_t(k * 13 | 1));
         return nal;
     };
     std::thread writer([&] {

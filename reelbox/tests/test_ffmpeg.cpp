@@ -4,6 +4,7 @@
 #include "access_units.h"
 #include "mp4_layout.h"
 #include "package_fixture.h"
+#include "picture_order.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,20 @@ CommandResult run(const std::string &command)
     return r;
 }
 
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 // "key=value" lines of ffprobe, one map per stream.
 std::vector<std::map<std::string, std::string>> probeStreams(const std::string &path)
 {
@@ -42,13 +57,7 @@ std::vector<std::map<std::string, std::string>> probeStreams(const std::string &
                       "stream=codec_name,width,height,nb_read_packets,duration,sample_rate "
                       "-of default=nw=0 '" + path + "'");
     std::vector<std::map<std::string, std::string>> streams;
-    size_t at = 0;
-    while (at < r.output.size()) {
-        size_t end = r.output.find('\n', at);
-        if (end == std::string::npos)
-            end = r.output.size();
-        const std::string line = r.output.substr(at, end - at);
-        at = end + 1;
+    for (const std::string &line : lines(r.output)) {
         if (line == "[STREAM]")
             streams.emplace_back();
         const size_t eq = line.find('=');
@@ -166,6 +175,142 @@ TEST(FfmpegHvcc, EqualsTheRecordOfFfmpegsMuxer)
     ASSERT_GT(ourRecord.size(), 23u);
     EXPECT_EQ(ourRecord, hvcc(theirs));
 }
+
+// Streams as x264/x265 write them (B-frames, open GOP, delimiters, SEI, slices), fed in
+// decode order with their capture times in presentation order, as `reelbox pack` derives
+// them: the MP4 decodes to the very frames of the elementary stream, with the stream's
+// duration and without timestamp complaints.
+struct CameraCase {
+    const char *file;
+    VideoCodec codec;
+    bool ownParameterSetFrames; // parameter sets sent as frames of their own
+};
+
+class CameraStreams : public ::testing::TestWithParam<CameraCase>
+{
+protected:
+    // Packs the stream at 25 fps; returns the number of pictures.
+    size_t pack()
+    {
+        const CameraCase &c = GetParam();
+        const Bytes stream = readAll(source());
+        const std::vector<ByteSpan> units = splitAccessUnits(c.codec, stream.data(), stream.size());
+        const std::vector<size_t> presented = presentationOrder(c.codec, stream.data(), units);
+        RB_VideoParams params = {};
+        params.width = 160;
+        params.height = 120;
+        params.frameRate = 25;
+        RB_Package *package =
+            RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(),
+                           c.codec == VideoCodec::H265 ? RB_VIDEO_H265 : RB_VIDEO_H264);
+        EXPECT_NE(package, nullptr);
+        for (size_t i = 0; i < units.size(); ++i) {
+            const int64_t time = 1700000000000 + int64_t(presented[i]) * 40;
+            for (const Bytes &frame : frames(stream, units[i]))
+                EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, frame, time), 1) << "unit " << i;
+        }
+        RB_ClosePackage(package);
+        return units.size();
+    }
+
+    // The access unit as one frame, or its leading parameter sets each as a frame of its
+    // own followed by the rest.
+    std::vector<Bytes> frames(const Bytes &stream, const ByteSpan &unit) const
+    {
+        const CameraCase &c = GetParam();
+        std::vector<Bytes> out(1);
+        for (const NalSpan &n : splitNalUnits(stream.data() + unit.begin, unit.end - unit.begin)) {
+            const auto nal = stream.begin() + long(unit.begin);
+            Bytes &frame = out.back();
+            frame.insert(frame.end(), {0, 0, 0, 1});
+            frame.insert(frame.end(), nal + long(n.begin), nal + long(n.end));
+            const int type = nal::type(c.codec, nal[long(n.begin)]);
+            if (c.ownParameterSetFrames && nal::isParameterSet(c.codec, type))
+                out.emplace_back();
+        }
+        if (out.back().empty())
+            out.pop_back();
+        return out;
+    }
+
+    std::string source() const { return vectorPath(std::string("camera/") + GetParam().file); }
+
+    TempDir dir;
+    std::string mp4 = dir.file("out.mp4");
+    std::string kix = dir.file("out.kix");
+};
+
+struct DecodedFrame {
+    long long pts;
+    std::string checksum;
+};
+
+// The frames of ffmpeg's decode in the order the decoder puts them out, with their
+// presentation times as the file gives them.
+std::vector<DecodedFrame> decodedFrames(const std::string &path)
+{
+    const CommandResult r = run("ffmpeg -nostdin -v error -i '" + path +
+                                "' -map 0:v -fps_mode passthrough -f framemd5 -");
+    std::vector<DecodedFrame> frames;
+    for (const std::string &line : lines(r.output)) {
+        // stream, dts, pts, duration, size, checksum; log lines do not start with a digit
+        long long dts = 0, pts = 0;
+        if (std::sscanf(line.c_str(), "%*d, %lld, %lld,", &dts, &pts) == 2)
+            frames.push_back({pts, line.substr(line.rfind(',') + 1)});
+    }
+    return frames;
+}
+
+std::vector<std::string> checksums(const std::vector<DecodedFrame> &frames)
+{
+    std::vector<std::string> out;
+    for (const DecodedFrame &f : frames)
+        out.push_back(f.checksum);
+    return out;
+}
+
+TEST_P(CameraStreams, DecodeFrameExactWithTheStreamsDuration)
+{
+    const size_t pictures = pack();
+    const std::vector<std::string> expected = checksums(decodedFrames(source()));
+    ASSERT_FALSE(expected.empty());
+    const std::vector<DecodedFrame> decoded = decodedFrames(mp4);
+    EXPECT_EQ(checksums(decoded), expected);
+    // The decoder's output order is the presentation order the file gives.
+    for (size_t i = 1; i < decoded.size(); ++i)
+        EXPECT_GT(decoded[i].pts, decoded[i - 1].pts) << "frame " << i;
+
+    const auto streams = probeStreams(mp4);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("nb_read_packets"), std::to_string(pictures));
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.6f", double(pictures) / 25);
+    EXPECT_EQ(streams[0].at("duration"), duration);
+
+    const CommandResult r = run("ffmpeg -nostdin -v warning -i '" + mp4 + "' -f null -");
+    EXPECT_EQ(r.status, 0);
+    for (const char *complaint : {"monoton", "timestamp", "dts", "pts"})
+        EXPECT_EQ(r.output.find(complaint), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, CameraStreams,
+    ::testing::Values(CameraCase{"h264_bframes.h264", VideoCodec::H264, false},
+                      CameraCase{"h264_bframes.h264", VideoCodec::H264, true},
+                      CameraCase{"h264_open_gop.h264", VideoCodec::H264, false},
+                      CameraCase{"h264_aud.h264", VideoCodec::H264, false},
+                      CameraCase{"h264_sei.h264", VideoCodec::H264, false},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, false},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, true},
+                      CameraCase{"h265_open_gop.h265", VideoCodec::H265, false},
+                      CameraCase{"h265_aud.h265", VideoCodec::H265, false},
+                      CameraCase{"h265_sei.h265", VideoCodec::H265, false},
+                      CameraCase{"h265_slices.h265", VideoCodec::H265, false}),
+    [](const ::testing::TestParamInfo<CameraCase> &info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('.'));
+        return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "");
+    });
 
 } // namespace
 } // namespace test

@@ -114,6 +114,8 @@ Bytes avcRecord(const Bytes &sps, const std::vector<Bytes> &ppsList)
     return out;
 }
 
+using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+
 // Records of the index file after its header: (stream, key, number, size, time, offset).
 struct IndexRecord {
     char stream;
@@ -134,6 +136,26 @@ std::vector<IndexRecord> indexRecords(const Bytes &kix)
     for (size_t at = 1024; at + 40 <= kix.size(); at += 40)
         out.push_back({char(kix[at]), kix[at + 1], int32_t(le(at + 8, 4)), int64_t(le(at + 16, 8)),
                        int64_t(le(at + 24, 8)), int64_t(le(at + 32, 8))});
+    return out;
+}
+
+// The media data of sample `n` (0-based) of the video track.
+Bytes sampleBytes(const Mp4File &file, size_t n)
+{
+    uint32_t fixed, count;
+    const std::vector<uint32_t> sizes = file.sampleSizes(0, &fixed, &count);
+    const std::vector<uint32_t> offsets = file.list(0, "stco");
+    if (n >= sizes.size() || n >= offsets.size())
+        return {};
+    return Bytes(file.bytes().begin() + offsets[n], file.bytes().begin() + offsets[n] + sizes[n]);
+}
+
+// NAL units behind 4-byte lengths, as a sample holds them.
+Bytes lengthPrefixed(const std::vector<Bytes> &nals)
+{
+    Bytes out;
+    for (const Bytes &nal : nals)
+        out = concat({out, be32Bytes(uint32_t(nal.size())), nal});
     return out;
 }
 
@@ -165,7 +187,6 @@ TEST_F(PackageTest, EmptyPackageHasHeadersAndEmptyTables)
     EXPECT_EQ(be32(mvhd.payload() + 16), 0u);
     EXPECT_EQ(be32(mvhd.payload() + mvhd.payloadSize() - 4), 3u); // next track ID
 
-    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ(file.pairs(0, "stts"), (Runs{{0, 3600}}));
     EXPECT_FALSE(file.find("moov/trak:0/mdia/minf/stbl/stss").found());
     EXPECT_FALSE(file.find("moov/trak:0/mdia/minf/stbl/ctts").found());
@@ -200,8 +221,10 @@ TEST_F(PackageTest, EmptyPackageHasHeadersAndEmptyTables)
 struct TimingCase {
     float fps;
     int stream;
-    std::vector<int64_t> timestamps;
-    std::vector<std::pair<uint32_t, uint32_t>> stts;
+    std::vector<int64_t> timestamps; // in decode order
+    Runs stts;
+    Runs ctts = {}; // none: no composition offsets box
+    uint8_t cttsVersion = 0;
 };
 
 class PackageTiming : public PackageTest, public ::testing::WithParamInterface<TimingCase> {};
@@ -219,7 +242,20 @@ TEST_P(PackageTiming, DurationsFollowTheGaps)
         EXPECT_EQ(packFrame(package, c.stream, frame, ts), 1);
     }
     RB_ClosePackage(package);
-    EXPECT_EQ(Mp4File(mp4).pairs(c.stream == RB_STREAM_VIDEO ? 0 : 1, "stts"), c.stts);
+    const Mp4File file(mp4);
+    const int track = c.stream == RB_STREAM_VIDEO ? 0 : 1;
+    EXPECT_EQ(file.pairs(track, "stts"), c.stts);
+    EXPECT_EQ(file.pairs(track, "ctts"), c.ctts);
+    const Box ctts = file.find("moov/trak:" + std::to_string(track) + "/mdia/minf/stbl/ctts");
+    EXPECT_EQ(ctts.found(), !c.ctts.empty());
+    if (ctts.found()) {
+        EXPECT_EQ(ctts.payload()[0], c.cttsVersion);
+    }
+}
+
+constexpr uint32_t minus(uint32_t v)
+{
+    return 0u - v;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,8 +264,21 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{25, RB_STREAM_VIDEO, {0, 0}, {{2, 3600}}},
         TimingCase{30, RB_STREAM_VIDEO, {0, 0}, {{2, 2970}}},
         TimingCase{25, RB_STREAM_VIDEO, {1000, 1040, 1100, 1100}, {{2, 3600}, {1, 5400}, {1, 0}}},
-        // A clock stepping back gives the nominal duration instead of a wrapped one.
-        TimingCase{25, RB_STREAM_VIDEO, {1000, 900, 940}, {{3, 3600}}},
+        // A clock stepping back further than B-frames reorder gives the nominal duration
+        // instead of a wrapped one.
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1060, 300, 350},
+                   {{1, 3600}, {1, 5400}, {1, 3600}, {1, 4500}}},
+        TimingCase{25, RB_STREAM_VIDEO, {5000, 1000, 1040}, {{3, 3600}}},
+        // B-frames: capture times are presentation times; decode times take them in order
+        // and the offsets present each frame at its own time (I0 P3 B1 B2; a pyramid).
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1120, 1040, 1080}, {{4, 3600}},
+                   {{1, 0}, {1, 7200}, {2, minus(3600)}}, 1},
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1160, 1080, 1040, 1120, 1200},
+                   {{6, 3600}},
+                   {{1, 0}, {1, 10800}, {1, 0}, {1, minus(7200)}, {1, minus(3600)}, {1, 0}}, 1},
+        // Uneven gaps between presentation times stay with the frames that have them.
+        TimingCase{25, RB_STREAM_VIDEO, {1000, 1100, 1040}, {{2, 3600}, {1, 5400}},
+                   {{1, 0}, {1, 3600}, {1, minus(3600)}}, 1},
         TimingCase{25, RB_STREAM_AUDIO, {0, 0}, {{2, 320}}},
         TimingCase{25, RB_STREAM_AUDIO, {5000, 5020, 5060}, {{1, 320}, {1, 160}, {1, 320}}}));
 
@@ -387,7 +436,6 @@ TEST_F(PackageTest, RefusesWhatItCannotStore)
     RB_ClosePackage(nullptr);
 
     const Mp4File file(mp4);
-    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ(file.pairs(0, "stts"), (Runs{{1, 9000}}));
     EXPECT_EQ(file.list(0, "stco"), (std::vector<uint32_t>{44}));
 }
@@ -427,6 +475,23 @@ TEST_F(PackageTest, WithoutIndexFileThePackageGoesOn)
     EXPECT_EQ(file.list(0, "stco").size(), 1u);
     EXPECT_TRUE(readAll(kix).empty());
 }
+
+#ifndef _WIN32
+// An index whose header cannot be written is no index: said as for one that cannot be
+// created, and the package goes on without it.
+TEST_F(PackageTest, IndexWhoseHeaderCannotBeWrittenIsDropped)
+{
+    kix = "/dev/full";
+    testing::internal::CaptureStdout();
+    RB_Package *package = open();
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(said, "open kix faild /dev/full\n");
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr}), 0), 1);
+    RB_ClosePackage(package);
+    EXPECT_EQ(Mp4File(mp4).list(0, "stco").size(), 1u);
+}
+#endif
 
 struct AudioSizeCase {
     int codec;
@@ -476,7 +541,108 @@ TEST_F(PackageTest, KeyFrameKeepsAllItsSlices)
     const std::vector<uint32_t> sizes = file.sampleSizes(0, &fixed, &count);
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[1], uint32_t(4 + kIdr.size() + 4 + secondSlice.size()));
+    EXPECT_EQ(sampleBytes(file, 1), lengthPrefixed({kIdr, secondSlice}));
     EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1, 2}));
+}
+
+const Bytes kAud = {0x09, 0xF0};
+const Bytes kSei = {0x06, 0x05, 0x01, 0xAA, 0x80};
+const Bytes kSlice2 = {0x41, 0x08, 0x11, 0x22};
+const Bytes kSlice3 = {0x41, 0x04, 0x33, 0x44};
+
+struct LeadCase {
+    const char *name;
+    std::vector<Bytes> frame;     // NAL units of the key frame
+    std::vector<Bytes> sample;    // what its sample holds
+};
+
+class AccessUnitShapes : public PackageTest, public ::testing::WithParamInterface<LeadCase> {};
+
+// Delimiters and SEI in front, parameter sets anywhere before the picture: the first slice
+// classifies the frame, the parameter sets go to avcC and the index, everything else stays
+// in the sample, each unit behind its own length.
+TEST_P(AccessUnitShapes, FindTheKeyFrameAndItsParameterSets)
+{
+    const LeadCase &c = GetParam();
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB(c.frame), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kAud, kP}), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    EXPECT_EQ(decoderRecord(file), avcRecord(kSps, {kPps}));
+    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(sampleBytes(file, 0), lengthPrefixed(c.sample));
+    EXPECT_EQ(sampleBytes(file, 1), lengthPrefixed({kAud, kP}));
+    expectIndexParameterSets(annexB({kSps, kPps}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, AccessUnitShapes,
+    ::testing::Values(LeadCase{"spsLed", {kSps, kPps, kIdr}, {kIdr}},
+                      LeadCase{"audLed", {kAud, kSps, kPps, kSei, kIdr}, {kAud, kSei, kIdr}},
+                      LeadCase{"seiLed", {kSei, kSps, kPps, kIdr}, {kSei, kIdr}},
+                      LeadCase{"ppsAfterSei", {kSps, kSei, kPps, kIdr}, {kSei, kIdr}}),
+    [](const ::testing::TestParamInfo<LeadCase> &info) { return std::string(info.param.name); });
+
+// An open-GOP stream cut before an I picture that is no IDR: its parameter sets are
+// collected, and no slice of any picture is lost while that goes on.
+TEST_F(PackageTest, CollectingKeepsEverySliceOfPicturesBeforeTheFirstKeyFrame)
+{
+    RB_Package *package = open();
+    const Bytes threeSlices = annexB({kSps, kPps, kP, kSlice2, kSlice3});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, threeSlices, 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr, kSlice2}), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    EXPECT_EQ(decoderRecord(file), avcRecord(kSps, {kPps}));
+    for (size_t n = 0; n < 3; ++n)
+        EXPECT_EQ(sampleBytes(file, n), lengthPrefixed({kP, kSlice2, kSlice3}));
+    EXPECT_EQ(sampleBytes(file, 3), lengthPrefixed({kIdr, kSlice2}));
+    EXPECT_EQ(file.list(0, "stss"), (std::vector<uint32_t>{4}));
+    // Each distinct parameter set once in the index, however often it was sent.
+    expectIndexParameterSets(annexB({kSps, kPps}));
+}
+
+// Samples without a single key frame say so with an empty sync-sample table.
+TEST_F(PackageTest, StreamWithoutKeyFramesHasAnEmptySyncTable)
+{
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kP}), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 0), 1);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    const Box stss = file.find("moov/trak:0/mdia/minf/stbl/stss");
+    ASSERT_TRUE(stss.found());
+    EXPECT_EQ(be32(stss.payload() + 4), 0u);
+}
+
+// Parameter sets sent as frames of their own are collected; they make no sample, take no
+// frame number and no time. Later repeats are accepted, other sets are not.
+TEST_F(PackageTest, ParameterSetsAsFramesOfTheirOwn)
+{
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps}), 1000), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kPps}), 1000), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kIdr}), 1000), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps}), 1040), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kOtherSps}), 1040), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSei}), 1040), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 1040), 1);
+    for (int i = 0; i < 23; ++i)
+        packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 1080 + 40 * i);
+    RB_ClosePackage(package);
+    const Mp4File file(mp4);
+    EXPECT_EQ(decoderRecord(file), avcRecord(kSps, {kPps}));
+    EXPECT_EQ(file.list(0, "stco").size(), 25u);
+    EXPECT_EQ(file.pairs(0, "stts"), (Runs{{25, 3600}}));
+    EXPECT_EQ(sampleBytes(file, 0), lengthPrefixed({kIdr}));
+    const std::vector<IndexRecord> records = indexRecords(readAll(kix));
+    ASSERT_EQ(records.size(), 25u);
+    EXPECT_EQ(records[0].key, 1);
+    EXPECT_EQ(records[0].timestamp, 1000);
+    EXPECT_EQ(records[1].timestamp, 1040);
+    expectIndexParameterSets(annexB({kSps, kPps}));
 }
 
 TEST_F(PackageTest, ParameterSetsBeyondTheIndexBlockStayInTheMp4Only)

@@ -4,31 +4,6 @@ namespace REELBOX {
 
 namespace {
 
-struct Unit {
-    size_t codeStart; // first byte of the start code
-    NalSpan nal;
-};
-
-std::vector<Unit> scan(const uint8_t *data, size_t size)
-{
-    std::vector<Unit> units;
-    size_t at = 0, length = 0;
-    if (!findStartCode(data, size, 0, &at, &length))
-        return units;
-    while (true) {
-        const size_t nalStart = at + length;
-        size_t next = size, nextLength = 0;
-        const bool more = findStartCode(data, size, nalStart, &next, &nextLength);
-        if (nalStart < next)
-            units.push_back({at, {nalStart, more ? next : size}});
-        if (!more)
-            break;
-        at = next;
-        length = nextLength;
-    }
-    return units;
-}
-
 // Whether this unit opens a new access unit once the current one holds a picture:
 // the units that may only precede the first slice, or the first slice of a new picture.
 bool opensAccessUnit(VideoCodec codec, const uint8_t *nal, size_t size)
@@ -51,24 +26,26 @@ bool opensAccessUnit(VideoCodec codec, const uint8_t *nal, size_t size)
 
 std::vector<NalSpan> splitNalUnits(const uint8_t *data, size_t size)
 {
-    std::vector<NalSpan> spans;
-    for (const Unit &u : scan(data, size))
-        spans.push_back(u.nal);
-    return spans;
+    std::vector<NalSpan> units;
+    NalReader reader(data, size);
+    NalSpan nal;
+    while (reader.next(&nal))
+        units.push_back(nal);
+    return units;
 }
 
 std::vector<ByteSpan> splitAccessUnits(VideoCodec codec, const uint8_t *data, size_t size)
 {
     std::vector<ByteSpan> units;
     bool hasPicture = false;
-    for (const Unit &u : scan(data, size)) {
-        const uint8_t *nal = data + u.nal.begin;
-        const size_t nalSize = u.nal.end - u.nal.begin;
+    for (const NalSpan &u : splitNalUnits(data, size)) {
+        const uint8_t *nal = data + u.begin;
+        const size_t nalSize = u.end - u.begin;
         if (units.empty() || (hasPicture && opensAccessUnit(codec, nal, nalSize))) {
-            units.push_back({u.codeStart, u.nal.end});
+            units.push_back({u.codeStart, u.end});
             hasPicture = false;
         }
-        units.back().end = u.nal.end;
+        units.back().end = u.end;
         if (nal::isVcl(codec, nal::type(codec, nal[0])))
             hasPicture = true;
     }

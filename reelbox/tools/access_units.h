@@ -16,11 +16,6 @@ struct ByteSpan {
     size_t end;
 };
 
-struct NalSpan {
-    size_t begin; // NAL header
-    size_t end;
-};
-
 // NAL units of an Annex-B buffer, in order.
 std::vector<NalSpan> splitNalUnits(const uint8_t *data, size_t size);
 

@@ -3,6 +3,7 @@
 #include "bit_reader.h"
 #include "hevc_config.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace REELBOX {
@@ -28,7 +29,9 @@ void skipScalingList(BitReader &r, int count)
     }
 }
 
-bool h264PictureSize(const uint8_t *sps, size_t size, int *width, int *height)
+} // namespace
+
+bool readH264Sps(const uint8_t *sps, size_t size, H264Sps *out)
 {
     if (size < 4)
         return false;
@@ -36,7 +39,8 @@ bool h264PictureSize(const uint8_t *sps, size_t size, int *width, int *height)
     BitReader r(rbsp.data(), rbsp.size());
     const uint32_t profileIdc = r.bits(8);
     r.skip(16); // constraint flags, level
-    r.ue();     // seq_parameter_set_id
+    H264Sps f;
+    f.id = r.ue();
     uint32_t chromaFormat = 1;
     bool separateColourPlanes = false;
     if (hasChromaFields(profileIdc)) {
@@ -53,11 +57,12 @@ bool h264PictureSize(const uint8_t *sps, size_t size, int *width, int *height)
             }
         }
     }
-    r.ue(); // log2_max_frame_num_minus4
-    const uint32_t pocType = r.ue();
-    if (pocType == 0) {
-        r.ue();
-    } else if (pocType == 1) {
+    f.separateColourPlanes = separateColourPlanes;
+    f.log2MaxFrameNum = int(std::min<uint32_t>(r.ue(), 12)) + 4;
+    f.picOrderCntType = r.ue();
+    if (f.picOrderCntType == 0) {
+        f.log2MaxPicOrderCntLsb = int(std::min<uint32_t>(r.ue(), 12)) + 4;
+    } else if (f.picOrderCntType == 1) {
         r.flag();
         r.se();
         r.se();
@@ -72,6 +77,7 @@ bool h264PictureSize(const uint8_t *sps, size_t size, int *width, int *height)
     const uint32_t widthMbs = r.ue() + 1;
     const uint32_t heightMapUnits = r.ue() + 1;
     const bool frameMbsOnly = r.flag();
+    f.frameMbsOnly = frameMbsOnly;
     if (!frameMbsOnly)
         r.flag(); // mb_adaptive_frame_field_flag
     r.flag();     // direct_8x8_inference_flag
@@ -90,17 +96,22 @@ bool h264PictureSize(const uint8_t *sps, size_t size, int *width, int *height)
     const int64_t h = int64_t(heightMapUnits) * 16 * fieldFactor - int64_t(unitY) * (crop[2] + crop[3]);
     if (w <= 0 || h <= 0)
         return false;
-    *width = int(w);
-    *height = int(h);
+    f.width = int(w);
+    f.height = int(h);
+    *out = f;
     return true;
 }
 
-} // namespace
-
 bool pictureSize(VideoCodec codec, const uint8_t *sps, size_t size, int *width, int *height)
 {
-    if (codec == VideoCodec::H264)
-        return h264PictureSize(sps, size, width, height);
+    if (codec == VideoCodec::H264) {
+        H264Sps f;
+        if (!readH264Sps(sps, size, &f))
+            return false;
+        *width = f.width;
+        *height = f.height;
+        return true;
+    }
     HevcConfig config;
     config.addNalUnit(sps, size);
     if (config.pictureWidth() <= 0)

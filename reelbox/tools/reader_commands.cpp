@@ -1,5 +1,6 @@
 #include "reader_commands.h"
 
+#include "command_line.h"
 #include "reelbox.h"
 
 #include <cstdio>
@@ -20,17 +21,32 @@ struct ReadArguments
 };
 
 // argv[0] is the subcommand; then FILE.mp4 and an optional --index FILE.kix, in any order.
-bool parseReadArguments(int argc, char **argv, ReadArguments *out)
+// An empty string, or what is wrong with the arguments.
+std::string parseReadArguments(int argc, char **argv, ReadArguments *out)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--index") == 0 && i + 1 < argc)
+        const std::string arg = argv[i];
+        if (arg == "--index") {
+            if (i + 1 >= argc)
+                return "--index needs a file";
             out->indexPath = argv[++i];
-        else if (!out->mediaPath && argv[i][0] != '-')
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (out->mediaPath) {
+            return "unexpected argument '" + arg + "'";
+        } else {
             out->mediaPath = argv[i];
-        else
-            return false;
+        }
     }
-    return out->mediaPath != nullptr;
+    if (!out->mediaPath)
+        return std::string(argv[0]) + " needs an MP4 file";
+    return {};
+}
+
+// Both files can be opened; if not, says which cannot.
+bool canOpenFiles(const ReadArguments &args)
+{
+    return canOpen(args.mediaPath) && (!args.indexPath || canOpen(args.indexPath));
 }
 
 std::string code(const char *bytes, size_t n)
@@ -121,10 +137,11 @@ int catFrames(Handle *handle, int count, ReadFn read)
 int runInfoCommand(int argc, char **argv)
 {
     ReadArguments args;
-    if (!parseReadArguments(argc, argv, &args)) {
-        std::fprintf(stderr, "usage: reelbox info FILE.mp4 [--index FILE.kix]\n");
-        return 2;
-    }
+    const std::string error = parseReadArguments(argc, argv, &args);
+    if (!error.empty())
+        return usageError(error);
+    if (!canOpenFiles(args))
+        return 1;
     RB_MediaInfo info;
     RB_Unpacker *unpacker = RB_OpenUnpkg(args.mediaPath, &info, 0);
     if (!unpacker) {
@@ -144,10 +161,11 @@ int runInfoCommand(int argc, char **argv)
 int runCatCommand(int argc, char **argv)
 {
     ReadArguments args;
-    if (!parseReadArguments(argc, argv, &args)) {
-        std::fprintf(stderr, "usage: reelbox cat FILE.mp4 [--index FILE.kix] > OUT.h264\n");
-        return 2;
-    }
+    const std::string error = parseReadArguments(argc, argv, &args);
+    if (!error.empty())
+        return usageError(error);
+    if (!canOpenFiles(args))
+        return 1;
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif

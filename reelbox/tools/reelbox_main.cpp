@@ -3,6 +3,8 @@
 // The elementary stream is split into access units here and every unit goes through the
 // library's public interface, as a recorder would feed it.
 #include "access_units.h"
+#include "command_line.h"
+#include "picture_order.h"
 #include "picture_size.h"
 #include "reader_commands.h"
 #include "reelbox.h"
@@ -17,12 +19,6 @@
 namespace {
 
 using REELBOX::VideoCodec;
-
-const char kUsage[] =
-    "usage: reelbox pack IN.h264|IN.h265 [--audio alaw|ulaw|amr FILE] [--fps N] OUT.mp4 "
-    "[--index OUT.kix]\n"
-    "       reelbox info FILE.mp4 [--index FILE.kix]\n"
-    "       reelbox cat FILE.mp4 [--index FILE.kix] > OUT.h264\n";
 
 struct PackOptions {
     std::string input;
@@ -39,33 +35,47 @@ bool endsWith(const std::string &s, const char *suffix)
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-bool parsePackArguments(int argc, char **argv, PackOptions &o)
+// An empty string, or what is wrong with the arguments.
+std::string parsePackArguments(int argc, char **argv, PackOptions &o)
 {
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--audio" && i + 2 < argc) {
+        if (arg == "--audio") {
+            if (i + 2 >= argc)
+                return "--audio needs a codec (alaw, ulaw or amr) and a file";
             o.audioCodec = argv[++i];
             o.audioFile = argv[++i];
-        } else if (arg == "--fps" && i + 1 < argc) {
+            if (o.audioCodec != "alaw" && o.audioCodec != "ulaw" && o.audioCodec != "amr")
+                return "--audio: unknown codec '" + o.audioCodec + "' (alaw, ulaw or amr)";
+        } else if (arg == "--fps") {
+            if (i + 1 >= argc)
+                return "--fps needs a frame rate";
+            const char *value = argv[++i];
             char *end = nullptr;
-            o.fps = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(o.fps > 0 && o.fps <= 1000))
-                return false;
-        } else if (arg == "--index" && i + 1 < argc) {
+            o.fps = std::strtod(value, &end);
+            if (end == value || *end != '\0' || !(o.fps > 0 && o.fps <= 1000))
+                return std::string("--fps: '") + value +
+                       "' is not a frame rate above 0 and at most 1000";
+        } else if (arg == "--index") {
+            if (i + 1 >= argc)
+                return "--index needs a file";
             o.index = argv[++i];
-        } else if (arg.rfind("--", 0) == 0) {
-            return false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (positional.size() == 2) {
+            return "unexpected argument '" + arg + "'";
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2)
-        return false;
+    if (positional.empty())
+        return "pack needs an input stream and an output file";
+    if (positional.size() == 1)
+        return "pack needs an output file after '" + positional[0] + "'";
     o.input = positional[0];
     o.output = positional[1];
-    return o.audioCodec.empty() || o.audioCodec == "alaw" || o.audioCodec == "ulaw" ||
-           o.audioCodec == "amr";
+    return {};
 }
 
 bool readFile(const std::string &path, std::vector<uint8_t> &bytes)
@@ -141,6 +151,8 @@ int64_t wallClockMs()
 int pack(const PackOptions &o)
 {
     std::vector<uint8_t> video;
+    if (!canOpen(o.input.c_str()) || (!o.audioFile.empty() && !canOpen(o.audioFile.c_str())))
+        return 1;
     if (!readFile(o.input, video)) {
         std::fprintf(stderr, "reelbox: cannot read %s\n", o.input.c_str());
         return 1;
@@ -154,6 +166,8 @@ int pack(const PackOptions &o)
     const std::vector<REELBOX::ByteSpan> units =
         REELBOX::splitAccessUnits(codec, video.data(), video.size());
     const std::vector<AudioFrame> audioFrames = splitAudio(o.audioCodec, audio);
+    // Capture times follow the presentation order; frames are sent in decode order.
+    const std::vector<size_t> presented = REELBOX::presentationOrder(codec, video.data(), units);
 
     RB_VideoParams params = {};
     if (!streamPictureSize(codec, video, &params.width, &params.height)) {
@@ -178,24 +192,25 @@ int pack(const PackOptions &o)
         return 1;
     }
 
-    // Video and audio interleaved by capture time.
+    // Video and audio interleaved by decode time.
     const int64_t start = wallClockMs();
+    auto frameTime = [&](size_t n) { return start + int64_t(double(n) * 1000.0 / o.fps + 0.5); };
     std::vector<uint8_t> frame;
     size_t nextVideo = 0, nextAudio = 0, storedVideo = 0, storedAudio = 0;
     int64_t audioTime = start;
     while (nextVideo < units.size() || nextAudio < audioFrames.size()) {
-        const int64_t videoTime = start + int64_t(double(nextVideo) * 1000.0 / o.fps + 0.5);
+        const int64_t videoTime = frameTime(nextVideo);
         const bool takeVideo = nextVideo < units.size() &&
                                (nextAudio >= audioFrames.size() || videoTime <= audioTime);
         RB_PackFrame f = {};
         if (takeVideo) {
+            f.timestamp = frameTime(presented[nextVideo]);
             const REELBOX::ByteSpan &u = units[nextVideo++];
             // The library wants a writable frame that opens with a 4-byte start code.
             frame.assign(video.begin() + long(u.begin), video.begin() + long(u.end));
             if (frame.size() > 3 && frame[2] == 1)
                 frame.insert(frame.begin(), 0);
             f.streamType = RB_STREAM_VIDEO;
-            f.timestamp = videoTime;
         } else {
             const AudioFrame &a = audioFrames[nextAudio++];
             frame.assign(audio.begin() + long(a.offset), audio.begin() + long(a.offset + a.size));
@@ -218,15 +233,21 @@ int pack(const PackOptions &o)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) {
-        PackOptions options;
-        if (parsePackArguments(argc, argv, options))
-            return pack(options);
+    if (argc < 2)
+        return usageError("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || asksForHelp(argc, argv)) {
+        std::fputs(kReelboxUsage, stdout);
+        return 0;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "info") == 0)
+    if (command == "pack") {
+        PackOptions options;
+        const std::string error = parsePackArguments(argc, argv, options);
+        return error.empty() ? pack(options) : usageError(error);
+    }
+    if (command == "info")
         return runInfoCommand(argc - 1, argv + 1);
-    if (argc >= 2 && std::strcmp(argv[1], "cat") == 0)
+    if (command == "cat")
         return runCatCommand(argc - 1, argv + 1);
-    std::fputs(kUsage, stderr);
-    return 2;
+    return usageError("unknown command '" + command + "'");
 }

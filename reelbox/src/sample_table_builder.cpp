@@ -1,4 +1,4 @@
-#include "sample_tables.h"
+#include "sample_table_builder.h"
 
 #include "box_builder.h"
 
@@ -23,7 +23,8 @@ void reserveMore(std::vector<T> &v, size_t extra)
 
 } // namespace
 
-SampleTables::SampleTables(uint32_t defaultDelta, uint32_t fixedSize) : m_fixedSize(fixedSize)
+SampleTableBuilder::SampleTableBuilder(uint32_t defaultDelta, uint32_t fixedSize, Sync sync)
+    : m_fixedSize(fixedSize), m_sync(sync)
 {
     m_stts.reserve(1);
     m_stts.push_back({0, defaultDelta});
@@ -35,12 +36,13 @@ SampleTables::SampleTables(uint32_t defaultDelta, uint32_t fixedSize) : m_fixedS
     m_stco.reserve(1);
 }
 
-bool SampleTables::reserveSample(uint32_t size)
+bool SampleTableBuilder::reserveSample(uint32_t size)
 {
     try {
-        reserveMore(m_stts, 1);
+        // Durations and offsets not yet given: one run each at most.
+        reserveMore(m_stts, m_sample - m_durations);
         reserveMore(m_stss, 1);
-        reserveMore(m_ctts, 1);
+        reserveMore(m_ctts, m_sample - m_offsets);
         reserveMore(m_stsc, 1);
         // A fixed-size track that receives another size switches to a size per sample.
         if (m_fixedSize == 0 || size != m_fixedSize)
@@ -52,8 +54,8 @@ bool SampleTables::reserveSample(uint32_t size)
     return true;
 }
 
-void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, bool key,
-                             uint32_t descriptionIndex)
+void SampleTableBuilder::addSample(uint64_t offset, uint32_t size, bool key,
+                                   uint32_t descriptionIndex)
 {
     setChunkOffset(offset);
 
@@ -64,15 +66,8 @@ void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, 
     if (m_fixedSize == 0)
         m_stsz.push_back(size);
 
-    if (m_firstDeltaPending) {
-        m_stts.front() = {1, duration};
-        m_firstDeltaPending = false;
-    } else {
-        addRun(m_stts, duration);
-    }
     if (key)
         m_stss.push_back(m_sample);
-    addRun(m_ctts, 0);
 
     // Every sample is a chunk of its own: close this chunk and preset the next one.
     ++m_samplesInChunk;
@@ -85,7 +80,23 @@ void SampleTables::addSample(uint64_t offset, uint32_t size, uint32_t duration, 
     ++m_sample;
 }
 
-void SampleTables::addChunkRun(uint32_t firstChunk, uint32_t samples, uint32_t descriptionIndex)
+void SampleTableBuilder::addDuration(uint32_t duration)
+{
+    // The first duration replaces the (0, default delta) entry the table starts with.
+    if (m_durations++ == 0)
+        m_stts.front() = {1, duration};
+    else
+        addRun(m_stts, duration);
+}
+
+void SampleTableBuilder::addCompositionOffset(int32_t offset)
+{
+    ++m_offsets;
+    m_negativeOffsets = m_negativeOffsets || offset < 0;
+    addRun(m_ctts, uint32_t(offset));
+}
+
+void SampleTableBuilder::addChunkRun(uint32_t firstChunk, uint32_t samples, uint32_t descriptionIndex)
 {
     if (!m_stsc.empty() && m_stsc.back().samplesPerChunk == samples &&
         m_stsc.back().descriptionIndex == descriptionIndex)
@@ -93,7 +104,7 @@ void SampleTables::addChunkRun(uint32_t firstChunk, uint32_t samples, uint32_t d
     m_stsc.push_back({firstChunk, samples, descriptionIndex});
 }
 
-void SampleTables::finish(uint32_t descriptionIndex)
+void SampleTableBuilder::finish(uint32_t descriptionIndex)
 {
     try {
         addChunkRun(m_chunk, m_samplesInChunk, descriptionIndex);
@@ -108,12 +119,12 @@ void SampleTables::finish(uint32_t descriptionIndex)
     m_finalSampleCount = total;
 }
 
-uint32_t SampleTables::sampleCount() const
+uint32_t SampleTableBuilder::sampleCount() const
 {
     return m_sample - 1;
 }
 
-uint64_t SampleTables::duration() const
+uint64_t SampleTableBuilder::duration() const
 {
     uint64_t sum = 0;
     for (const TimeRun &run : m_stts)
@@ -121,7 +132,7 @@ uint64_t SampleTables::duration() const
     return sum;
 }
 
-void SampleTables::writeBoxes(BoxBuilder &b) const
+void SampleTableBuilder::writeBoxes(BoxBuilder &b) const
 {
     size_t box = b.beginFull("stts", 0, 0);
     b.u32(uint32_t(m_stts.size()));
@@ -131,7 +142,9 @@ void SampleTables::writeBoxes(BoxBuilder &b) const
     }
     b.end(box);
 
-    if (!m_stss.empty()) {
+    // A video track without key samples says so with an empty table: without one, every
+    // sample would count as a sync sample.
+    if (!m_stss.empty() || (m_sync == Sync::Listed && sampleCount() > 0)) {
         box = b.beginFull("stss", 0, 0);
         b.u32(uint32_t(m_stss.size()));
         b.u32s(m_stss.data(), m_stss.size());
@@ -140,7 +153,8 @@ void SampleTables::writeBoxes(BoxBuilder &b) const
 
     const bool plainComposition = m_ctts.size() == 1 && m_ctts.front().value == 0;
     if (!m_ctts.empty() && !plainComposition) {
-        box = b.beginFull("ctts", 0, 0);
+        // Version 1 when a sample is presented before it is decoded (signed offsets).
+        box = b.beginFull("ctts", m_negativeOffsets ? 1 : 0, 0);
         b.u32(uint32_t(m_ctts.size()));
         for (const TimeRun &run : m_ctts) {
             b.u32(run.count);

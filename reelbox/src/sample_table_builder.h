@@ -1,6 +1,8 @@
-// The sample tables of one track, grown by doubling, and their boxes (stts ... stco).
-#ifndef REELBOX_SAMPLE_TABLES_H
-#define REELBOX_SAMPLE_TABLES_H
+// The sample tables of one track as the packager builds them, grown by doubling, and their
+// boxes (stts ... stco). Durations and composition offsets may follow their samples later
+// (a video track settles them once the presentation order is known).
+#ifndef REELBOX_SAMPLE_TABLE_BUILDER_H
+#define REELBOX_SAMPLE_TABLE_BUILDER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,7 @@ class BoxBuilder;
 
 struct TimeRun {
     uint32_t count;
-    uint32_t value; // delta (stts) or offset (ctts)
+    uint32_t value; // delta (stts) or offset (ctts, two's complement when negative)
 };
 
 struct ChunkRun {
@@ -21,30 +23,27 @@ struct ChunkRun {
     uint32_t descriptionIndex;
 };
 
-class SampleTables
+class SampleTableBuilder
 {
 public:
-    // fixedSize 0 keeps a size per sample.
-    SampleTables(uint32_t defaultDelta, uint32_t fixedSize);
+    // fixedSize 0 keeps a size per sample. A track with sync samples (video) lists its key
+    // samples; without, every sample is a sync sample (audio).
+    enum class Sync { Listed, Implicit };
+    SampleTableBuilder(uint32_t defaultDelta, uint32_t fixedSize, Sync sync);
 
-    // Makes room for one more sample of `size` bytes in every table, so that addSample()
-    // cannot fail; false when memory is short.
+    // Makes room for one more sample of `size` bytes in every table, its duration and
+    // offset included, so that the calls below cannot fail; false when memory is short.
     bool reserveSample(uint32_t size);
     // Records a sample written at `offset`. reserveSample() must have succeeded before.
-    void addSample(uint64_t offset, uint32_t size, uint32_t duration, bool key,
-                   uint32_t descriptionIndex);
+    void addSample(uint64_t offset, uint32_t size, bool key, uint32_t descriptionIndex);
+    // The duration and the composition offset of the next sample that has none yet.
+    void addDuration(uint32_t duration);
+    void addCompositionOffset(int32_t offset);
     // Closes the last chunk and settles the counts before the boxes are written.
     void finish(uint32_t descriptionIndex);
 
     uint32_t sampleCount() const;
     uint64_t duration() const; // in media timescale units
-    uint32_t fixedSize() const { return m_fixedSize; }
-
-    const std::vector<TimeRun> &timeToSample() const { return m_stts; }
-    const std::vector<uint32_t> &syncSamples() const { return m_stss; }
-    const std::vector<ChunkRun> &sampleToChunk() const { return m_stsc; }
-    const std::vector<uint32_t> &sampleSizes() const { return m_stsz; }
-    const std::vector<uint32_t> &chunkOffsets() const { return m_stco; }
 
     // stts, stss, ctts, stsc, stsz, stco in this order (stss and ctts only when needed).
     void writeBoxes(BoxBuilder &b) const;
@@ -75,11 +74,14 @@ private:
     std::vector<uint32_t> m_stsz;
     std::vector<uint32_t> m_stco;
     uint32_t m_fixedSize;
+    Sync m_sync;
     uint32_t m_finalSampleCount = 0;
     uint32_t m_chunk = 1;
     uint32_t m_sample = 1;
     uint32_t m_samplesInChunk = 1;
-    bool m_firstDeltaPending = true;
+    uint32_t m_durations = 0;
+    uint32_t m_offsets = 0;
+    bool m_negativeOffsets = false;
 };
 
 } // namespace REELBOX
