@@ -68,3 +68,6 @@ private:
 };
 
 } // namespace WALLGRID
+
+// The channels travel with signalScreenChannelsSet.
+Q_DECLARE_METATYPE(WALLGRID::ChannelInfo)

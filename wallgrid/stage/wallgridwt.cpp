@@ -354,8 +354,8 @@ void WallgridWt::slotScreenChannelsSet(int screenNumber, const QList<ChannelInfo
                                        int slideShowSplit, int intervalSeconds)
 {
     m_slideShows->stop(screenNumber);
-    if (slideShowSplit < 1)
-        return;
+    if (slideShowSplit < 1 || channels.size() <= slideShowSplit)
+        return; // every channel has a window: nothing to cycle
     business().splitScreen(screenNumber, slideShowSplit);
     m_videoGrid->splitCellByNumber(screenNumber, slideShowSplit);
     m_slideShows->start(screenNumber, channels, slideShowSplit, intervalSeconds * 1000);
