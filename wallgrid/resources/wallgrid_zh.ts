@@ -120,4 +120,58 @@
         <translation>矩阵服务器IP地址已存在！</translation>
     </message>
 </context>
+<context>
+    <name>WALLGRID::MatrixCellsStage</name>
+    <message>
+        <source>MatrixCellsStage</source>
+        <translation>电视墙</translation>
+    </message>
+</context>
+<context>
+    <name>WALLGRID::ArrangeScreenDlg</name>
+    <message>
+        <source>ArrangeScreen</source>
+        <translation>屏幕排列</translation>
+    </message>
+    <message>
+        <source>Matrix Setting</source>
+        <translation>矩阵设置</translation>
+    </message>
+    <message>
+        <source>The Number of Screen:</source>
+        <translation>屏幕数量：</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>文本标签</translation>
+    </message>
+    <message>
+        <source>Row Number:</source>
+        <translation>行数：</translation>
+    </message>
+    <message>
+        <source>Column Number:</source>
+        <translation>列数：</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Arrange Screen</source>
+        <translation>排列屏幕</translation>
+    </message>
+    <message>
+        <source>Please input row count!</source>
+        <translation>请输入行数！</translation>
+    </message>
+    <message>
+        <source>Please input column count!</source>
+        <translation>请输入列数！</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,10 @@
+#include "channelwt.h"
+
+namespace WALLGRID {
+
+ChannelWt::ChannelWt(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+} // namespace WALLGRID

@@ -1,0 +1,14 @@
+#include "matrixcellforadjustnum.h"
+
+#include <QPainter>
+
+namespace WALLGRID {
+
+void MatrixCellForAdjustNum::paintEvent(QPaintEvent* event)
+{
+    MatrixCell::paintEvent(event);
+    QPainter painter(this);
+    paintCellNumber(painter, Qt::white, false);
+}
+
+} // namespace WALLGRID
