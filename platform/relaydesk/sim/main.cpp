@@ -4,12 +4,15 @@
 //       serves a wall of N screens (12) standing as R x C (as square as N allows) on A:P
 //       (127.0.0.1:9010). With --state the wall is read from FILE when it exists (it then
 //       wins over --screens/--rows/--columns) and written back after every change.
+//   matrixsim --window ...
+//       the same, and shows the wall in a window, redrawn after every change.
 //   matrixsim --dump [--address A] [--port P]
 //       prints the state of the simulator running there as JSON and exits.
 
 #include "relaydeskwire.h"
 #include "simserver.h"
 #include "wallstate.h"
+#include "wallview.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -71,7 +74,7 @@ int number(const QCommandLineParser& parser, const QString& option, int fallback
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const auto app = WallWindow::makeApplication(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Matrix-server simulator on the Relaydesk wire."));
     parser.addHelpOption();
@@ -84,7 +87,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("state"), QStringLiteral("JSON file that keeps the wall across restarts."), QStringLiteral("file")},
         {QStringLiteral("dump"), QStringLiteral("Print the state of the simulator at address:port and exit.")},
     });
-    parser.process(app);
+    parser.addOption({QStringLiteral("window"), QStringLiteral("Show the wall in a window.")});
+    parser.process(*app);
 
     bool ok = true;
     const QHostAddress address(parser.value(QStringLiteral("address")));
@@ -114,8 +118,15 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("state file %1: %2").arg(stateFile, error));
     }
 
-    SimServer server(wall, stateFile);
+    std::unique_ptr<WallWindow> window;
+    if (parser.isSet(QStringLiteral("window")))
+        window = std::make_unique<WallWindow>(stateFile, QStringLiteral("%1:%2").arg(address.toString()).arg(port));
+    SimServer server(wall, window ? window->stateFile() : stateFile);
     if (!server.listen(address, quint16(port)))
         return fail(QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(server.errorString()));
-    return app.exec();
+    if (window) {
+        window->start();
+        window->show();
+    }
+    return app->exec();
 }
