@@ -54,15 +54,14 @@ void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
     if (m_splitScreenCount <= 0)
         return;
 
-    painter.setPen(Qt::white);
+    // One-pixel lines, filled as rectangles: the same pixels as drawn lines, and much
+    // cheaper on the many-rectangle clip that a relayout of the windows leaves.
     const int n = sideOf(m_splitScreenCount);
     const double dx = double(width()) / n;
     const double dy = double(height()) / n;
     for (int i = 1; i < n; ++i) {
-        const int x = int(i * dx);
-        painter.drawLine(x, 0, x, height());
-        const int y = int(i * dy);
-        painter.drawLine(0, y, width(), y);
+        painter.fillRect(int(i * dx), 0, 1, height(), Qt::white);
+        painter.fillRect(0, int(i * dy), width(), 1, Qt::white);
     }
 }
 

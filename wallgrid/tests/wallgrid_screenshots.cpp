@@ -1,8 +1,14 @@
 // Renders Wallgrid's dialogs with the shipped Chinese translation and style sheet into PNG
 // files for the documentation. Run through scripts/screenshots (under Xvfb).
 //   wallgrid_screenshots OUTPUT_DIR
+#include "adjustmatrixcellnumwt.h"
+#include "adjustmatrixcellvideowt.h"
+#include "arrangescreendlg.h"
 #include "ipaddressframe.h"
 #include "iplineedit.h"
+#include "matrixcellforadjustnum.h"
+#include "matrixcellforadjustvideo.h"
+#include "matrixcellsstage.h"
 #include "messagebox.h"
 #include "modifymatrixserverdlg.h"
 #include "serverselectwt.h"
@@ -13,6 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -35,6 +43,59 @@ bool save(QWidget& widget, const QString& file)
     }
     std::printf("%s\n", qPrintable(file));
     widget.hide();
+    return true;
+}
+
+// A 3 x 4 wall whose screens stand in a shuffled order, split in every way, with a
+// selected screen.
+bool saveVideoGrid(const QString& file)
+{
+    MatrixCellsStage stage;
+    stage.resize(800, 450);
+    stage.setLayoutPage(1);
+    AdjustMatrixCellVideoWt* grid = stage.adjustMatrixCellVideoWt();
+    grid->createMatrixCells(3, 4);
+    grid->setMatrixCellNumbers({3, 1, 2, 4, 8, 7, 6, 5, 9, 10, 12, 11});
+    const QList<int> splits{1, 4, 9, 16, 4, 25, 36, 1, 9, 4, 16, 1};
+    for (int k = 0; k < splits.size(); ++k)
+        grid->findMatrixCell(k)->setSplitScreenCount(splits.at(k));
+    grid->slotMatrixCellClicked(6);
+    stage.show();
+    grid->relayoutMatrixCells(3, 4);
+    return save(stage, file);
+}
+
+// The numbering grid while screen 2 is dragged towards the last row: a shot of the screen,
+// since the floating copy is a window of its own.
+bool saveNumberingGridMidDrag(const QString& file)
+{
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.setGeometry(40, 40, 640, 360);
+    auto* grid = new AdjustMatrixCellNumWt(&window);
+    grid->setGeometry(0, 0, 640, 360);
+    grid->createMatrixCells(3, 4);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    const auto send = [&](QEvent::Type type, int cell, QPoint offset, Qt::MouseButtons buttons) {
+        const QPoint pos = grid->findMatrixCell(cell)->geometry().center() + offset;
+        QMouseEvent event(type, pos, window.mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(window.windowHandle(), &event);
+    };
+    send(QEvent::MouseButtonPress, 5, {}, Qt::LeftButton); // an earlier swap: 6 and 1
+    send(QEvent::MouseMove, 0, {}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 0, {}, Qt::NoButton);
+    send(QEvent::MouseButtonPress, 1, {}, Qt::LeftButton);
+    send(QEvent::MouseMove, 9, QPoint(30, -20), Qt::LeftButton);
+    QTest::qWait(300);
+    const QPixmap shot = window.screen()->grabWindow(0, 40, 40, 640, 360);
+    send(QEvent::MouseButtonRelease, 9, {}, Qt::NoButton);
+    if (!shot.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
     return true;
 }
 
@@ -80,5 +141,10 @@ int main(int argc, char* argv[])
     ServerSelectWt strip;
     strip.resize(160, strip.height());
     ok = save(strip, output.filePath(QStringLiteral("server-strip.png"))) && ok;
+
+    ok = saveVideoGrid(output.filePath(QStringLiteral("video-grid.png"))) && ok;
+    ok = saveNumberingGridMidDrag(output.filePath(QStringLiteral("numbering-grid-drag.png"))) && ok;
+    ArrangeScreenDlg arrange(nullptr, 3, 12);
+    ok = save(arrange, output.filePath(QStringLiteral("arrange-screen-dialog.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,258 @@
+// The video grid: building, selecting, placing its cells, and what its splits send through
+// the business object (to the recording SDK here; the test of the stage sends to a real
+// simulator).
+#include "adjustmatrixcellvideowt.h"
+#include "channelwt.h"
+#include "invokedtest.h"
+#include "matrixcellforadjustvideo.h"
+#include "recordingwall.h"
+#include "wallgridbusiness.h"
+#include "wallgridinit.h"
+
+#include <QDir>
+#include <QLayout>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace WALLGRID;
+namespace rec = relaydesk_recording;
+
+namespace {
+
+// What the grid sent to the SDK since the last clearCalls().
+QStringList sentSplits()
+{
+    QStringList splits;
+    for (const std::string& call : rec::calls()) {
+        if (call.rfind("splitScreen", 0) == 0)
+            splits << QString::fromStdString(call);
+    }
+    return splits;
+}
+
+// The cells' places: a geometry per placed cell, an empty rectangle for a hidden one.
+QList<QRect> places(const AdjustMatrixCellVideoWt& grid)
+{
+    QList<QRect> rects;
+    for (const MatrixCellForAdjustVideo* cell : grid.matrixCells())
+        rects << (cell->isHidden() ? QRect() : cell->geometry());
+    return rects;
+}
+
+// rows x columns cells of size w x h from the top left; the rest of count hidden.
+QList<QRect> gridPlaces(int rows, int columns, int w, int h, int count)
+{
+    QList<QRect> rects;
+    for (int k = 0; k < count; ++k)
+        rects << (k < rows * columns ? QRect(k % columns * w, k / columns * h, w, h) : QRect());
+    return rects;
+}
+
+} // namespace
+
+class TestAdjustMatrixCellVideoWt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void createBuildsUnnumberedGridAndSelectsFirst();
+    void createWithoutPositionsIsEmpty_data();
+    void createWithoutPositionsIsEmpty();
+    void clickSelectsOnlyThatCell();
+    void relayoutPlacesCells_data();
+    void relayoutPlacesCells();
+    void relayoutPlacesOnceThenLetsGo();
+    void numbersAndLookupByNumber();
+    void splitSelectedTellsServerScreenIndex();
+    void splitWithoutScreenSendsNothing();
+    void reportedSplitsSendNothing();
+
+private:
+    QTemporaryDir m_programDir;
+    QWidget m_window;
+    AdjustMatrixCellVideoWt* m_grid = nullptr;
+};
+
+void TestAdjustMatrixCellVideoWt::initTestCase()
+{
+    QVERIFY(QDir::setCurrent(m_programDir.path()));
+    ZOCOMMON::ZoSingleton<WallgridInit>::_instance();
+    ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    m_window.resize(600, 300);
+    m_grid = new AdjustMatrixCellVideoWt(&m_window);
+    m_grid->resize(600, 300);
+    m_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+}
+
+void TestAdjustMatrixCellVideoWt::init()
+{
+    m_grid->resize(600, 300);
+    m_grid->createMatrixCells(3, 4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rec::clearCalls();
+}
+
+void TestAdjustMatrixCellVideoWt::createBuildsUnnumberedGridAndSelectsFirst()
+{
+    const QList<MatrixCellForAdjustVideo*> cells = m_grid->matrixCells();
+    QCOMPARE(cells.size(), 12);
+    for (int k = 0; k < cells.size(); ++k) {
+        QCOMPARE(cells.at(k)->cellIndex(), k);
+        QCOMPARE(cells.at(k)->cellNumber(), -1);
+        QCOMPARE(cells.at(k)->splitScreenCount(), -1);
+        QCOMPARE(cells.at(k)->isCellSelected(), k == 0);
+    }
+    QCOMPARE(m_grid->selectedCellIndex(), 0);
+    QCOMPARE(places(*m_grid), gridPlaces(3, 4, 150, 100, 12));
+    QCOMPARE(m_grid->findChildren<MatrixCellForAdjustVideo*>().size(), 12); // the old ones are gone
+}
+
+void TestAdjustMatrixCellVideoWt::createWithoutPositionsIsEmpty_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("0 x 5") << 0 << 5;
+    QTest::newRow("3 x 0") << 3 << 0;
+    QTest::newRow("-2 x -3") << -2 << -3;
+}
+
+void TestAdjustMatrixCellVideoWt::createWithoutPositionsIsEmpty()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    m_grid->createMatrixCells(rows, columns);
+    QVERIFY(m_grid->matrixCells().isEmpty());
+    QCOMPARE(m_grid->selectedCellNumber(), -1);
+    QCOMPARE(m_grid->findMatrixCell(0), nullptr);
+    m_grid->splitSelectedCell(4);
+    m_grid->relayoutMatrixCells(3, 4);
+    QCOMPARE(sentSplits(), QStringList());
+}
+
+void TestAdjustMatrixCellVideoWt::clickSelectsOnlyThatCell()
+{
+    m_grid->setMatrixCellNumbers({12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+    MatrixCellForAdjustVideo* cell = m_grid->findMatrixCell(6);
+    QTest::mouseClick(cell, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QCOMPARE(m_grid->selectedCellIndex(), 6);
+    QCOMPARE(m_grid->selectedCellNumber(), 6);
+    for (const MatrixCellForAdjustVideo* other : m_grid->matrixCells())
+        QCOMPARE(other->isCellSelected(), other == cell);
+
+    // A press on one of its video windows selects the cell too.
+    cell = m_grid->findMatrixCell(9);
+    cell->setSplitScreenCount(4);
+    cell->layout()->activate();
+    QTest::mouseClick(cell->channelWts().at(3), Qt::LeftButton);
+    QCOMPARE(m_grid->selectedCellIndex(), 9);
+}
+
+void TestAdjustMatrixCellVideoWt::relayoutPlacesCells_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<QRect>>("expected");
+    // The grid is 600 x 300 and holds the 12 cells of a 3 x 4 wall.
+    QTest::newRow("3 x 4") << 3 << 4 << gridPlaces(3, 4, 150, 100, 12);
+    QTest::newRow("2 x 6") << 2 << 6 << gridPlaces(2, 6, 100, 150, 12);
+    // More positions than cells: the missing ones stay empty, keeping their share.
+    QTest::newRow("4 x 4") << 4 << 4 << gridPlaces(4, 4, 150, 75, 12);
+    QTest::newRow("5 x 5") << 5 << 5 << gridPlaces(5, 5, 120, 60, 12);
+    // Fewer positions than cells: the cells without a place are hidden.
+    QTest::newRow("2 x 3") << 2 << 3 << gridPlaces(2, 3, 200, 150, 12);
+    QTest::newRow("1 x 1") << 1 << 1 << gridPlaces(1, 1, 600, 300, 12);
+    // No positions: the cells stay where they were.
+    QTest::newRow("0 x 4") << 0 << 4 << gridPlaces(3, 4, 150, 100, 12);
+    QTest::newRow("-3 x -4") << -3 << -4 << gridPlaces(3, 4, 150, 100, 12);
+}
+
+void TestAdjustMatrixCellVideoWt::relayoutPlacesCells()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QList<QRect>, expected);
+    m_grid->relayoutMatrixCells(rows, columns);
+    QCOMPARE(places(*m_grid), expected);
+
+    // A later layout that has a place for every cell shows the hidden ones again.
+    m_grid->relayoutMatrixCells(3, 4);
+    QCOMPARE(places(*m_grid), gridPlaces(3, 4, 150, 100, 12));
+}
+
+void TestAdjustMatrixCellVideoWt::relayoutPlacesOnceThenLetsGo()
+{
+    m_grid->relayoutMatrixCells(3, 4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_grid->layout(), nullptr);
+
+    // The grid does not follow its size by itself; its owner lays it out again.
+    m_grid->resize(300, 150);
+    QCoreApplication::processEvents();
+    QCOMPARE(places(*m_grid), gridPlaces(3, 4, 150, 100, 12));
+    m_grid->relayoutMatrixCells(3, 4);
+    QCOMPARE(places(*m_grid), gridPlaces(3, 4, 75, 50, 12));
+
+    // Two calls before the event loop runs: the second replaces the first's layout.
+    m_grid->relayoutMatrixCells(2, 6);
+    m_grid->relayoutMatrixCells(6, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(places(*m_grid), gridPlaces(6, 2, 150, 25, 12));
+}
+
+void TestAdjustMatrixCellVideoWt::numbersAndLookupByNumber()
+{
+    const QList<int> numbers{3, 1, 2, 4, 12, 11, 10, 9, 5, 6, 7, 8};
+    m_grid->setMatrixCellNumbers(numbers.mid(0, 11)); // one short: ignored
+    QCOMPARE(m_grid->findMatrixCell(0)->cellNumber(), -1);
+    m_grid->setMatrixCellNumbers(numbers);
+    for (int k = 0; k < numbers.size(); ++k)
+        QCOMPARE(m_grid->findMatrixCell(k)->cellNumber(), numbers.at(k));
+    QCOMPARE(m_grid->findMatrixCellByNumber(12), m_grid->findMatrixCell(4));
+    QCOMPARE(m_grid->findMatrixCellByNumber(13), nullptr);
+    QCOMPARE(m_grid->selectedCellNumber(), 3);
+}
+
+void TestAdjustMatrixCellVideoWt::splitSelectedTellsServerScreenIndex()
+{
+    m_grid->setMatrixCellNumbers({3, 1, 2, 4, 12, 11, 10, 9, 5, 6, 7, 8});
+    m_grid->slotMatrixCellClicked(4);
+    m_grid->splitSelectedCell(9);
+    MatrixCellForAdjustVideo* cell = m_grid->findMatrixCell(4);
+    QCOMPARE(cell->splitScreenCount(), 9);
+    QCOMPARE(cell->channelWts().size(), 9);
+
+    // Told again even though the cell already shows 9 windows; the cell stays as it is.
+    const QList<ChannelWt*> windows = cell->channelWts();
+    m_grid->splitSelectedCell(9);
+    QCOMPARE(cell->channelWts(), windows);
+    QCOMPARE(sentSplits(), (QStringList{"splitScreen(11,9)", "splitScreen(11,9)"}));
+}
+
+void TestAdjustMatrixCellVideoWt::splitWithoutScreenSendsNothing()
+{
+    // The cells have no numbers yet: there is no screen to tell the server about.
+    m_grid->splitSelectedCell(4);
+    QCOMPARE(m_grid->findMatrixCell(0)->splitScreenCount(), -1);
+    QCOMPARE(sentSplits(), QStringList());
+}
+
+void TestAdjustMatrixCellVideoWt::reportedSplitsSendNothing()
+{
+    m_grid->setMatrixCellNumbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    m_grid->splitAllCells(4);
+    m_grid->splitCellByNumber(7, 16);
+    m_grid->splitCellByNumber(99, 36);
+    for (const MatrixCellForAdjustVideo* cell : m_grid->matrixCells())
+        QCOMPARE(cell->splitScreenCount(), cell->cellNumber() == 7 ? 16 : 4);
+    QCOMPARE(sentSplits(), QStringList());
+}
+
+int main(int argc, char* argv[])
+{
+    return runInvokedTest<TestAdjustMatrixCellVideoWt>(argc, argv);
+}
+
+#include "tst_adjustmatrixcellvideowt.moc"
