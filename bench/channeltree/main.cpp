@@ -5,6 +5,7 @@
 // the same list.
 //   bench_channeltree [rounds]      (default 15)
 
+#include "benchtiming.h"
 #include "chanbook.h"
 #include "channellists.h"
 #include "channeltreewt.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -29,29 +29,18 @@ constexpr int channelsPerGroup = 50;
 constexpr double reloadGoalMs = 150;
 constexpr double filterGoalMs = 50;
 
-struct Timing
+// Rounds of `work`, each with the event processing it causes (layout and paint of what
+// changed); `before` prepares each round untimed.
+bench::Timing timedRounds(int rounds, const std::function<void()>& work, const std::function<void()>& before = {})
 {
-    std::vector<double> milliseconds;
-    double median() const
-    {
-        std::vector<double> sorted = milliseconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    double worst() const { return *std::max_element(milliseconds.begin(), milliseconds.end()); }
-};
-
-// Processor time: the figures should not depend on what else the machine runs meanwhile.
-Timing timed(int rounds, const std::function<void()>& work, const std::function<void()>& before = {})
-{
-    Timing timing;
+    bench::Timing timing;
     for (int round = 0; round < rounds; ++round) {
         if (before)
             before();
-        const std::clock_t start = std::clock();
-        work();
-        QCoreApplication::processEvents(); // layout and paint of what changed
-        timing.milliseconds.push_back(double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
+        timing.milliseconds.push_back(bench::timed([&] {
+            work();
+            QCoreApplication::processEvents();
+        }));
     }
     return timing;
 }
@@ -69,9 +58,9 @@ int readCycle()
     return groups.size() + channels.size();
 }
 
-void row(const char* name, const Timing& timing, const char* goal = "")
+void row(const char* name, const bench::Timing& timing, const char* goal = "")
 {
-    std::printf("%-44s %9.2f %9.2f   %s\n", name, timing.median(), timing.worst(), goal);
+    std::printf("%-44s %9.2f %9.2f   %s\n", name, timing.median(), timing.fastest(), goal);
 }
 
 } // namespace
@@ -109,22 +98,22 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const Timing read = timed(rounds, [] { readCycle(); });
-    const Timing reload = timed(rounds, [] { SetCellChannelsDlg::reloadChannelTree(); });
-    const Timing rebuild = timed(rounds, [&] {
+    const bench::Timing read = timedRounds(rounds, [] { readCycle(); });
+    const bench::Timing reload = timedRounds(rounds, [] { SetCellChannelsDlg::reloadChannelTree(); });
+    const bench::Timing rebuild = timedRounds(rounds, [&] {
         tree->clearChannelTree();
         tree->addChannelGroups(list.groups);
         tree->addChannels(list.channels);
     });
     const QString channelName = list.channels.at(list.channels.size() / 2).channelName;
-    const Timing filterOne = timed(rounds, [&] { tree->filterChannelTree(channelName); },
+    const bench::Timing filterOne = timedRounds(rounds, [&] { tree->filterChannelTree(channelName); },
                                    [&] { tree->filterChannelTree(QString()); QCoreApplication::processEvents(); });
-    const Timing filterChar = timed(rounds, [&] { tree->filterChannelTree(QStringLiteral("1")); },
+    const bench::Timing filterChar = timedRounds(rounds, [&] { tree->filterChannelTree(QStringLiteral("1")); },
                                     [&] { tree->filterChannelTree(QString()); QCoreApplication::processEvents(); });
-    const Timing showAll = timed(rounds, [&] { tree->filterChannelTree(QString()); },
+    const bench::Timing showAll = timedRounds(rounds, [&] { tree->filterChannelTree(QString()); },
                                  [&] { tree->filterChannelTree(channelName); QCoreApplication::processEvents(); });
     tree->filterChannelTree(QString());
-    const Timing checkGroup = timed(rounds, [&] {
+    const bench::Timing checkGroup = timedRounds(rounds, [&] {
         QTreeWidgetItem* top = tree->topLevelItem(0);
         top->setCheckState(0, top->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     });
@@ -138,9 +127,9 @@ int main(int argc, char* argv[])
     std::printf("%d channels in %d groups, dialog shown (offscreen), %d rounds each\n"
                 "processor time in ms, each step with the event processing it causes\n\n",
                 int(list.channels.size()), int(list.groups.size()), rounds);
-    std::printf("%-44s %9s %9s   %s\n", "", "median", "worst", "goal");
+    std::printf("%-44s %9s %9s   %s\n", "", "median", "best", "goal");
     row("Chanbook read cycle (begin/get/get/end)", read);
-    row("reloadChannelTree (read + rebuild)", reload, reloadGoalMs >= reload.median() ? "<= 150: met" : "<= 150: NOT met");
+    row("reloadChannelTree (read + rebuild)", reload, reload.median() <= reloadGoalMs ? "<= 150: met" : "<= 150: NOT met");
     row("  tree rebuild alone (clear + add)", rebuild);
     row("search for one channel name", filterOne, filterOne.median() <= filterGoalMs ? "<= 50: met" : "<= 50: NOT met");
     char label[64];
