@@ -35,6 +35,12 @@ QAction* trayAction(MainWindow& window, const QString& text)
     return nullptr;
 }
 
+// The status bar's text, with its translated captions.
+QString addressText(const QString& ip, int port)
+{
+    return QObject::tr("IP Address: ") + ip + "    " + QObject::tr("Port: ") + QString::number(port);
+}
+
 void sendMouse(QWidget* target, QEvent::Type type, const QPoint& globalPos, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, target->mapFromGlobal(globalPos), globalPos,
@@ -82,11 +88,12 @@ void TestMainWindow::formAndTray()
     QStringList actions;
     for (QAction* action : window.trayIcon()->contextMenu()->actions())
         actions << action->text();
-    QCOMPARE(actions, (QStringList{"Show Main Wnd", "Quit"}));
-    QCOMPARE(window.trayIcon()->toolTip(), QStringLiteral("Wallgrid"));
+    QCOMPARE(actions, (QStringList{QObject::tr("Show Main Wnd"), QObject::tr("Quit")}));
+    QCOMPARE(window.trayIcon()->toolTip(), QObject::tr("Wallgrid"));
+    QCOMPARE(QObject::tr("Quit"), QStringLiteral("退出")); // the shipped translation is in use
     QVERIFY(window.trayIcon()->isVisible());
     // The status bar starts with the first stored server (by name), not connected.
-    QCOMPARE(window.findChild<QLabel*>("serverInfoLabel")->text(), QStringLiteral("IP Address: 10.0.0.8    Port: 9010"));
+    QCOMPARE(window.findChild<QLabel*>("serverInfoLabel")->text(), addressText("10.0.0.8", 9010));
     QCOMPARE(window.findChild<QLabel*>("serverConnectState")->property("connected").toBool(), false);
 }
 
@@ -127,10 +134,10 @@ void TestMainWindow::quitAndShowPaths()
             window->findChild<QPushButton*>("closeBt")->click();
             break;
         case TrayQuit:
-            trayAction(*window, "Quit")->trigger();
+            trayAction(*window, QObject::tr("Quit"))->trigger();
             break;
         case TrayShow:
-            trayAction(*window, "Show Main Wnd")->trigger();
+            trayAction(*window, QObject::tr("Show Main Wnd"))->trigger();
             break;
         case TrayDoubleClick:
             emit window->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
@@ -148,7 +155,7 @@ void TestMainWindow::quitAndShowPaths()
 
     QCOMPARE(quitted, quits);
     const QStringList asked = action == CloseOk || action == CloseCancel
-        ? QStringList{"Are you sure quit wallgrid ?"} : QStringList();
+        ? QStringList{QObject::tr("Are you sure quit wallgrid ?")} : QStringList();
     QCOMPARE(catcher.texts, asked);
     if (quits) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -196,16 +203,16 @@ void TestMainWindow::doubleClickOnTitleTogglesMaximised()
     QTest::mouseDClick(title, Qt::LeftButton);
     QTRY_VERIFY(window.isMaximized());
     QVERIFY(maximize->isChecked());
-    QCOMPARE(maximize->toolTip(), QStringLiteral("recover"));
+    QCOMPARE(maximize->toolTip(), QObject::tr("recover"));
 
     QTest::mouseDClick(title, Qt::LeftButton);
     QTRY_VERIFY(!window.isMaximized());
     QVERIFY(!maximize->isChecked());
-    QCOMPARE(maximize->toolTip(), QStringLiteral("maximize"));
+    QCOMPARE(maximize->toolTip(), QObject::tr("maximize"));
 
     QTest::mouseClick(maximize, Qt::LeftButton);
     QTRY_VERIFY(window.isMaximized());
-    QCOMPARE(maximize->toolTip(), QStringLiteral("recover"));
+    QCOMPARE(maximize->toolTip(), QObject::tr("recover"));
 }
 
 void TestMainWindow::statusBarFollowsTheHub()
@@ -216,7 +223,7 @@ void TestMainWindow::statusBarFollowsTheHub()
     auto* state = window.findChild<QLabel*>("serverConnectState");
 
     emit hub().signalUpdateServerLabelInfo("Lobby");
-    QCOMPARE(label->text(), QStringLiteral("IP Address: 10.0.0.7    Port: 9020"));
+    QCOMPARE(label->text(), addressText("10.0.0.7", 9020));
     QVERIFY(label->isVisible() && state->isVisible());
 
     // A connection state of another server than the one shown still counts.

@@ -122,7 +122,7 @@ void TestSetCellChannelsDlg::startReadsTheListIntoAHiddenDialog()
     QVERIFY(!SetCellChannelsDlg::instance()->isVisible());
     QCOMPARE(tree()->topLevelItemCount(), 3);
     QCOMPARE(tree()->topLevelItem(2)->childCount(), 4);
-    QCOMPARE(child<QLabel>("title")->text(), QStringLiteral("Set Cell Channels"));
+    QCOMPARE(child<QLabel>("title")->text(), QObject::tr("Set Cell Channels"));
     QCOMPARE(child<QCheckBox>("slideShow")->isChecked(), true);
     QCOMPARE(child<QLineEdit>("intervalTime")->text(), QStringLiteral("30"));
     QCOMPARE(child<QComboBox>("splitScreen")->count(), 5);
@@ -176,11 +176,12 @@ void TestSetCellChannelsDlg::setRefusals_data()
     QTest::addColumn<QString>("interval");
     QTest::addColumn<QString>("message"); // empty: accepted
 
-    QTest::newRow("none checked") << 0 << "30" << "Please select channels to set";
+    const QString badInterval = QObject::tr("The interval time must be %1 to %2 seconds").arg(5).arg(3600);
+    QTest::newRow("none checked") << 0 << "30" << QObject::tr("Please select channels to set");
     QTest::newRow("108 go through") << 108 << "30" << "";
-    QTest::newRow("109 refused") << 109 << "30" << "The Max  selection channels count:108";
-    QTest::newRow("interval below range") << 2 << "3" << "The interval time must be 5 to 3600 seconds";
-    QTest::newRow("interval empty") << 2 << "" << "The interval time must be 5 to 3600 seconds";
+    QTest::newRow("109 refused") << 109 << "30" << QObject::tr("The Max  selection channels count:%1").arg(108);
+    QTest::newRow("interval below range") << 2 << "3" << badInterval;
+    QTest::newRow("interval empty") << 2 << "" << badInterval;
 }
 
 void TestSetCellChannelsDlg::setRefusals()

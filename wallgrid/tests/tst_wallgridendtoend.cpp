@@ -203,7 +203,7 @@ void TestWallgridEndToEnd::addServer()
     QVERIFY(button("serverConnectBt")->isEnabled());
     QVERIFY(widget("serverInfoLabel")->isVisible());
     QCOMPARE(widget<QLabel>("serverInfoLabel")->text(),
-             QStringLiteral("IP Address: 127.0.0.1    Port: %1").arg(m_sim->port()));
+             QObject::tr("IP Address: ") + "127.0.0.1    " + QObject::tr("Port: ") + QString::number(m_sim->port()));
     QVERIFY(!widget("matrixOperBtsBox")->isEnabled()); // not connected yet
 }
 
@@ -221,7 +221,7 @@ void TestWallgridEndToEnd::connectBuildsTheGridFromTheReport()
 {
     connectToWall();
     QVERIFY(button("serverConnectBt")->isChecked());
-    QCOMPARE(button("serverConnectBt")->toolTip(), QStringLiteral("Disconnect Server"));
+    QCOMPARE(button("serverConnectBt")->toolTip(), QObject::tr("Disconnect Server"));
     QVERIFY(widget("matrixOperBtsBox")->isEnabled());
     QVERIFY(widget("normalStateWt")->isVisible());
     QVERIFY(videoGrid()->isVisible());
@@ -245,6 +245,10 @@ void TestWallgridEndToEnd::mouse(QEvent::Type type, QWidget* target, Qt::MouseBu
 void TestWallgridEndToEnd::clickCell(int index)
 {
     QWidget* cell = videoGrid()->findMatrixCell(index);
+    if (!cell) {
+        QTest::qFail("no such cell", __FILE__, __LINE__);
+        return;
+    }
     mouse(QEvent::MouseButtonPress, cell, Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, cell, Qt::LeftButton, Qt::NoButton);
 }
@@ -334,7 +338,7 @@ void TestWallgridEndToEnd::setAndClearThreeChannels()
     {
         MessageBoxCatcher answerCancel(MessageBox::Cancel);
         QTest::mouseClick(button("clearChannelsBt"), Qt::LeftButton);
-        QCOMPARE(answerCancel.texts, QStringList{"Are you sure to clear cell channels?"});
+        QCOMPARE(answerCancel.texts, QStringList{QObject::tr("Are you sure to clear cell channels?")});
     }
     QTest::qWait(200);
     QCOMPARE(channelNames(screenAt(m_sim->state(), 2)).size(), 3);
@@ -355,7 +359,8 @@ void TestWallgridEndToEnd::setOrClearWithoutASelectedCellSendsNothing()
     MessageBoxCatcher catcher;
     for (const char* name : {"setChannelsBt", "clearChannelsBt", "slideShowBt"})
         QTest::mouseClick(button(name), Qt::LeftButton);
-    QCOMPARE(catcher.texts, QStringList({"Please select a screen first", "Please select a screen first", "Please select a screen first"}));
+    const QString selectFirst = QObject::tr("Please select a screen first");
+    QCOMPARE(catcher.texts, (QStringList{selectFirst, selectFirst, selectFirst}));
     QVERIFY(!SetCellChannelsDlg::instance()->isVisible());
     QVERIFY(!button("slideShowBt")->isChecked());
     QTest::qWait(200);
@@ -407,7 +412,7 @@ void TestWallgridEndToEnd::channelFileRepublishedWhileTheDialogIsOpen()
     QCOMPARE(dialog->channelTree()->checkedChannelCount(), 0);
     MessageBoxCatcher catcher;
     QTest::mouseClick(dialog->findChild<QPushButton*>("setBt"), Qt::LeftButton);
-    QCOMPARE(catcher.texts, QStringList{"Please select channels to set"});
+    QCOMPARE(catcher.texts, QStringList{QObject::tr("Please select channels to set")});
     dialog->findChild<QPushButton*>("cancelBt")->click();
     publishChannels(12);
     business().slotDetectChannelXMLTimerTimeout();
@@ -437,7 +442,7 @@ void TestWallgridEndToEnd::refusingServerFails()
     QCOMPARE(button("serverSelBt")->text(), QStringLiteral("Nobody"));
     MessageBoxCatcher catcher;
     QTest::mouseClick(button("serverConnectBt"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.texts, QStringList{"Server connect fail"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.texts, QStringList{QObject::tr("Server connect fail")}, 10000);
     QVERIFY(!WaitDialog::instance()->isVisible());
     QVERIFY(!button("serverConnectBt")->isChecked());
     QVERIFY(!widget("matrixOperBtsBox")->isEnabled());
@@ -453,7 +458,7 @@ void TestWallgridEndToEnd::simulatorStoppedWhileConnected()
 
     MessageBoxCatcher catcher;
     m_sim->kill();
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.texts, QStringList{"Server connect fail"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.texts, QStringList{QObject::tr("Server connect fail")}, 10000);
     QVERIFY(!button("serverConnectBt")->isChecked());
     QVERIFY(!widget("matrixOperBtsBox")->isEnabled());
     QVERIFY(!videoGrid()->findMatrixCell(0));
