@@ -47,14 +47,9 @@ bench::Timing timedRounds(int rounds, const std::function<void()>& work, const s
 
 int readCycle()
 {
-    Chanbook& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
     QList<GroupInfo> groups;
     QList<ChannelInfo> channels;
-    if (chanbook.beginRead()) {
-        chanbook.getAllGroups(groups);
-        chanbook.getAllChannels(channels);
-    }
-    chanbook.endRead();
+    SetCellChannelsDlg::readChannelList(groups, channels);
     return groups.size() + channels.size();
 }
 

@@ -94,16 +94,21 @@ void SetCellChannelsDlg::reloadChannelTree()
         new SetCellChannelsDlg; // lives, hidden, until the program ends
     ChannelTreeWt* tree = g_instance->channelTree();
     tree->clearChannelTree();
-    auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
     QList<GroupInfo> groups;
     QList<ChannelInfo> channels;
+    readChannelList(groups, channels);
+    tree->addChannelGroups(groups);
+    tree->addChannels(channels);
+}
+
+void SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
+{
+    auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
     if (chanbook.beginRead()) {
         chanbook.getAllGroups(groups);
         chanbook.getAllChannels(channels);
     }
     chanbook.endRead();
-    tree->addChannelGroups(groups);
-    tree->addChannels(channels);
 }
 
 bool SetCellChannelsDlg::intervalIsValid() const

@@ -37,6 +37,8 @@ public:
     static SetCellChannelsDlg* openSetCellChannelsDlg(QWidget* parent, int screenNumber);
     // Reads the channel list again into the tree; makes the (hidden) dialog on first use.
     static void reloadChannelTree();
+    // One read cycle of the channel list; empty lists when there is none.
+    static void readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels);
     // The dialog, or null before its first use.
     static SetCellChannelsDlg* instance();
 
