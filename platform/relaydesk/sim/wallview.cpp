@@ -164,7 +164,7 @@ bool StateFileFollower::reload()
 std::unique_ptr<QCoreApplication> WallWindow::makeApplication(int& argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--window") == 0 || std::strcmp(argv[i], "-window") == 0)
+        if (std::strcmp(argv[i], "--window") == 0)
             return std::make_unique<QApplication>(argc, argv);
     }
     return std::make_unique<QCoreApplication>(argc, argv);
