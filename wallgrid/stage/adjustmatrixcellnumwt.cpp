@@ -1,6 +1,7 @@
 #include "adjustmatrixcellnumwt.h"
 
 #include "matrixcellforadjustnum.h"
+#include "matrixcelllist.h"
 
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -69,10 +70,7 @@ QList<int> AdjustMatrixCellNumWt::matrixCellNumbers() const
 
 void AdjustMatrixCellNumWt::setMatrixCellNumbers(const QList<int>& numbers)
 {
-    if (numbers.size() != m_cells.size())
-        return;
-    for (int i = 0; i < numbers.size(); ++i)
-        m_cells.at(i)->setCellNumber(numbers.at(i));
+    MatrixCellList::setNumbers(m_cells, numbers);
 }
 
 int AdjustMatrixCellNumWt::matrixCellIndexAt(const QPoint& pos) const
@@ -86,19 +84,14 @@ int AdjustMatrixCellNumWt::matrixCellIndexAt(const QPoint& pos) const
 
 MatrixCellForAdjustNum* AdjustMatrixCellNumWt::findMatrixCell(int cellIndex) const
 {
-    for (MatrixCellForAdjustNum* cell : m_cells) {
-        if (cell->cellIndex() == cellIndex)
-            return cell;
-    }
-    return nullptr;
+    return MatrixCellList::findByIndex(m_cells, cellIndex);
 }
 
 void AdjustMatrixCellNumWt::slotMatrixCellClicked(int cellIndex)
 {
     m_selectedCellIndex = cellIndex;
     m_isDragging = true;
-    for (MatrixCellForAdjustNum* cell : qAsConst(m_cells))
-        cell->setCellSelected(cell->cellIndex() == cellIndex);
+    MatrixCellList::selectOnly(m_cells, cellIndex);
 }
 
 void AdjustMatrixCellNumWt::mouseMoveEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #include "adjustmatrixcellvideowt.h"
 
 #include "matrixcellforadjustvideo.h"
+#include "matrixcelllist.h"
 #include "wallgridbusiness.h"
 
 #include <QGridLayout>
@@ -71,28 +72,17 @@ void AdjustMatrixCellVideoWt::relayoutMatrixCells(int rows, int columns)
 
 void AdjustMatrixCellVideoWt::setMatrixCellNumbers(const QList<int>& numbers)
 {
-    if (numbers.size() != m_cells.size())
-        return;
-    for (int i = 0; i < numbers.size(); ++i)
-        m_cells.at(i)->setCellNumber(numbers.at(i));
+    MatrixCellList::setNumbers(m_cells, numbers);
 }
 
 MatrixCellForAdjustVideo* AdjustMatrixCellVideoWt::findMatrixCell(int cellIndex) const
 {
-    for (MatrixCellForAdjustVideo* cell : m_cells) {
-        if (cell->cellIndex() == cellIndex)
-            return cell;
-    }
-    return nullptr;
+    return MatrixCellList::findByIndex(m_cells, cellIndex);
 }
 
 MatrixCellForAdjustVideo* AdjustMatrixCellVideoWt::findMatrixCellByNumber(int cellNumber) const
 {
-    for (MatrixCellForAdjustVideo* cell : m_cells) {
-        if (cell->cellNumber() == cellNumber)
-            return cell;
-    }
-    return nullptr;
+    return MatrixCellList::findByNumber(m_cells, cellNumber);
 }
 
 int AdjustMatrixCellVideoWt::selectedCellNumber() const
@@ -125,8 +115,7 @@ void AdjustMatrixCellVideoWt::splitAllCells(int splitScreenCount)
 void AdjustMatrixCellVideoWt::slotMatrixCellClicked(int cellIndex)
 {
     m_selectedCellIndex = cellIndex;
-    for (MatrixCellForAdjustVideo* cell : qAsConst(m_cells))
-        cell->setCellSelected(cell->cellIndex() == cellIndex);
+    MatrixCellList::selectOnly(m_cells, cellIndex);
 }
 
 } // namespace WALLGRID
