@@ -12,6 +12,7 @@
 #include "matrixcellforadjustvideo.h"
 #include "matrixsimprocess.h"
 #include "messageboxcatcher.h"
+#include "modalanswer.h"
 #include "modifymatrixserverdlg.h"
 #include "setcellchannelsdlg.h"
 #include "slideshowtours.h"
@@ -42,23 +43,6 @@ namespace {
 WallgridBusiness& business()
 {
     return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
-
-// Runs `fill` on the next modal dialog of type T as soon as it shows.
-template <typename T>
-void whenModal(std::function<void(T*)> fill)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fill] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        fill(dialog);
-    });
-    timer->start();
 }
 
 QJsonObject screenAt(const QJsonObject& state, int position)

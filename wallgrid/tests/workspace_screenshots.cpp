@@ -11,6 +11,7 @@
 #include "matrixcellforadjustnum.h"
 #include "matrixcellforadjustvideo.h"
 #include "matrixsimprocess.h"
+#include "modalanswer.h"
 #include "setcellchannelsdlg.h"
 #include "servertestdata.h"
 #include "wallgridbusiness.h"
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -95,23 +95,6 @@ public:
 private:
     MainWindow& m_window;
 };
-
-// Fills the arrangement dialog as soon as it runs modally.
-void answerArrangeDialog()
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->findChild<QLineEdit*>("rowEdt"))
-            return;
-        timer->deleteLater();
-        timer->stop();
-        dialog->findChild<QLineEdit*>("rowEdt")->setText(QStringLiteral("3"));
-        dialog->findChild<QPushButton*>("nextBt")->click();
-    });
-    timer->start();
-}
 
 } // namespace
 
@@ -184,7 +167,10 @@ int main(int argc, char* argv[])
     ok = save(*dialog, output.filePath("set-channels-dialog.png")) && ok;
     dialog->findChild<QPushButton*>("cancelBt")->click();
 
-    answerArrangeDialog();
+    whenModal<QDialog>([](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>("rowEdt")->setText(QStringLiteral("3"));
+        dialog->findChild<QPushButton*>("nextBt")->click();
+    });
     driver.button("arrangeScreenBt")->click();
     QTest::qWait(300); // the numbering grid is laid out
     driver.mouse(QEvent::MouseButtonPress, driver.numberGrid()->findMatrixCell(0), Qt::LeftButton, Qt::LeftButton);
