@@ -121,7 +121,17 @@ void MainWindow::slotDisconnectServer(const QString&)
 
 void MainWindow::slotWallgridProjectRepeatedStart(const QString&)
 {
+    showInFront();
+}
+
+void MainWindow::showInFront()
+{
+    // Hidden to the tray, minimised by the desktop or merely covered: the operator asked
+    // for the window, so bring it up whichever it was.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::slotSystemTrayIconMenuTriggered(QAction* action)
@@ -129,13 +139,13 @@ void MainWindow::slotSystemTrayIconMenuTriggered(QAction* action)
     if (action == m_quitAction)
         quit();
     else if (action == m_showAction)
-        show();
+        showInFront();
 }
 
 void MainWindow::slotSystemTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::DoubleClick)
-        show();
+        showInFront();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -48,6 +48,7 @@ protected:
 
 private:
     void showConnected(bool connected);
+    void showInFront();
     void quit();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
