@@ -287,9 +287,7 @@ void WallgridWt::slotSaveArrangementBtClicked()
 
 void WallgridWt::slotSplitCellBtClicked()
 {
-    const QPoint topLeft = m_ui->matrixOperBtsBox->splitCellBt()->mapToGlobal(QPoint(0, 0));
-    m_splitScreenWt->move(topLeft.x(), topLeft.y() - m_splitScreenWt->height());
-    m_splitScreenWt->show();
+    showAbove(m_splitScreenWt, m_ui->matrixOperBtsBox->splitCellBt());
 }
 
 void WallgridWt::slotSpliteButtonClicked(int splitScreenCount)
