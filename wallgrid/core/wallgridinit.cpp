@@ -1,10 +1,14 @@
 #include "wallgridinit.h"
 
 #include "crashdump.h"
+#include "mainwindow.h"
 #include "qtsingleapplication.h"
+#include "setcellchannelsdlg.h"
 #include "wallgridbusiness.h"
 #include "wallgridsignals.h"
 
+#include <QApplication>
+#include <QDesktopWidget>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -43,8 +47,17 @@ bool WallgridInit::startApplication(QtSingleApplication& app)
 
     crashDumpLock();
     installCrashHandler();
+    // The channel-file watch refills the set-channels dialog, from the first read on.
+    WallgridBusiness::setChannelTreeReloader(&SetCellChannelsDlg::reloadChannelTree);
     ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
     ZOCOMMON::ZoSingleton<WallgridSignals>::_instance();
+
+    // Deletes itself when closed; the program ends through its quit paths.
+    auto* window = new MainWindow;
+    connect(&app, &QtSingleApplication::messageReceived, window, &MainWindow::slotWallgridProjectRepeatedStart);
+    const QRect desktop = QApplication::desktop()->geometry();
+    window->move(int((desktop.width() - window->width()) * 0.5), int((desktop.height() - window->height()) * 0.5));
+    window->show();
     return true;
 }
 

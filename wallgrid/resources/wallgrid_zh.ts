@@ -174,4 +174,214 @@
         <translation>请输入列数！</translation>
     </message>
 </context>
+<context>
+    <name>WALLGRID::MainWindow</name>
+    <message>
+        <source>Wallgrid</source>
+        <translation>Wallgrid</translation>
+    </message>
+    <message>
+        <source>minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>WALLGRID::WallgridWt</name>
+    <message>
+        <source>WallgridWt</source>
+        <translation>工作区</translation>
+    </message>
+    <message>
+        <source>Select Server</source>
+        <translation>选择服务器</translation>
+    </message>
+    <message>
+        <source>Add Server</source>
+        <translation>添加服务器</translation>
+    </message>
+    <message>
+        <source>Connect Server</source>
+        <translation>连接服务器</translation>
+    </message>
+    <message>
+        <source>Edit server</source>
+        <translation>编辑服务器</translation>
+    </message>
+    <message>
+        <source>Delete server</source>
+        <translation>删除服务器</translation>
+    </message>
+</context>
+<context>
+    <name>WALLGRID::MatrixOperButtonsBox</name>
+    <message>
+        <source>MatrixOperButtonsBox</source>
+        <translation>操作按钮</translation>
+    </message>
+    <message>
+        <source>Arrage Screen</source>
+        <translation>排列屏幕</translation>
+    </message>
+    <message>
+        <source>Set Channels</source>
+        <translation>设置通道</translation>
+    </message>
+    <message>
+        <source>Clear Channels</source>
+        <translation>清除通道</translation>
+    </message>
+    <message>
+        <source>Slide Show</source>
+        <translation>轮巡</translation>
+    </message>
+    <message>
+        <source>Split Cell</source>
+        <translation>分屏</translation>
+    </message>
+    <message>
+        <source>Reset Layout</source>
+        <translation>重置布局</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Save Arrange</source>
+        <translation>保存排列</translation>
+    </message>
+    <message>
+        <source>Canel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>WALLGRID::SplitScreenWt</name>
+    <message>
+        <source>Form</source>
+        <translation>分屏</translation>
+    </message>
+</context>
+<context>
+    <name>WALLGRID::SetCellChannelsDlg</name>
+    <message>
+        <source>SetCellChannelsDlg</source>
+        <translation>设置屏幕通道</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>搜索...</translation>
+    </message>
+    <message>
+        <source>Slide Show</source>
+        <translation>轮巡</translation>
+    </message>
+    <message>
+        <source>Split:</source>
+        <translation>分屏：</translation>
+    </message>
+    <message>
+        <source>Interval Time: </source>
+        <translation>间隔时间： </translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>recover</source>
+        <translation>向下还原</translation>
+    </message>
+    <message>
+        <source>Show Main Wnd</source>
+        <translation>主界面</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Wallgrid</source>
+        <translation>Wallgrid</translation>
+    </message>
+    <message>
+        <source>Are you sure quit wallgrid ?</source>
+        <translation>确定退出Wallgrid吗？</translation>
+    </message>
+    <message>
+        <source>IP Address: </source>
+        <translation>IP地址： </translation>
+    </message>
+    <message>
+        <source>Port: </source>
+        <translation>端口号： </translation>
+    </message>
+    <message>
+        <source>Connect Server</source>
+        <translation>连接服务器</translation>
+    </message>
+    <message>
+        <source>Disconnect Server</source>
+        <translation>断开服务器</translation>
+    </message>
+    <message>
+        <source>Server connect fail</source>
+        <translation>服务器连接失败</translation>
+    </message>
+    <message>
+        <source>The max matrix servers count is: %1</source>
+        <translation>矩阵服务器数量最多为：%1</translation>
+    </message>
+    <message>
+        <source>Do you want delete server: %1</source>
+        <translation>确定要删除服务器：%1 吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure to clear cell channels?</source>
+        <translation>确定要清除屏幕通道吗？</translation>
+    </message>
+    <message>
+        <source>Please select a screen first</source>
+        <translation>请先选择一个屏幕</translation>
+    </message>
+    <message>
+        <source>Set Cell Channels</source>
+        <translation>设置屏幕通道</translation>
+    </message>
+    <message>
+        <source>Please select channels to set</source>
+        <translation>请选择要设置的通道</translation>
+    </message>
+    <message>
+        <source>The Max  selection channels count:%1</source>
+        <translation>最多可选择的通道数：%1</translation>
+    </message>
+    <message>
+        <source>The interval time must be %1 to %2 seconds</source>
+        <translation>间隔时间必须在%1到%2秒之间</translation>
+    </message>
+</context>
 </TS>

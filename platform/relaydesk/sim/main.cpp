@@ -4,6 +4,8 @@
 //       serves a wall of N screens (12) standing as R x C (as square as N allows) on A:P
 //       (127.0.0.1:9010). With --state the wall is read from FILE when it exists (it then
 //       wins over --screens/--rows/--columns) and written back after every change.
+//   matrixsim --window ...
+//       the same, and shows the wall in a window, redrawn after every change.
 //   matrixsim --dump [--address A] [--port P]
 //       prints the state of the simulator running there as JSON and exits.
 // Bad usage ends with exit code 2 and one line on standard error that names the argument;
@@ -12,6 +14,7 @@
 #include "relaydeskwire.h"
 #include "simserver.h"
 #include "wallstate.h"
+#include "wallview.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -84,7 +87,7 @@ int number(const QCommandLineParser& parser, const QString& option, int fallback
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const auto app = WallWindow::makeApplication(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Matrix-server simulator on the Relaydesk wire."));
     parser.addHelpOption();
@@ -97,7 +100,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("state"), QStringLiteral("JSON file that keeps the wall across restarts."), QStringLiteral("file")},
         {QStringLiteral("dump"), QStringLiteral("Print the state of the simulator at address:port and exit.")},
     });
-    if (!parser.parse(app.arguments()))
+    parser.addOption({QStringLiteral("window"), QStringLiteral("Show the wall in a window.")});
+    if (!parser.parse(app->arguments()))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
@@ -134,11 +138,18 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("state file %1: %2").arg(stateFile, error));
     }
 
-    SimServer server(wall, stateFile);
+    std::unique_ptr<WallWindow> window;
+    if (parser.isSet(QStringLiteral("window")))
+        window = std::make_unique<WallWindow>(stateFile, QStringLiteral("%1:%2").arg(address.toString()).arg(port));
+    SimServer server(wall, window ? window->stateFile() : stateFile);
     // Keeping the wall is what --state is for: a file that cannot be written is a failure.
     if (const QString saveError = server.saveState(); !saveError.isEmpty())
         return fail(saveError);
     if (!server.listen(address, quint16(port)))
         return fail(QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(server.errorString()));
-    return app.exec();
+    if (window) {
+        window->start();
+        window->show();
+    }
+    return app->exec();
 }

@@ -1,0 +1,214 @@
+#include "channeltreewt.h"
+
+#include "nofocusstyleditemdelegate.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace WALLGRID {
+
+namespace {
+
+QTreeWidgetItem* makeItem(int type, const QString& text, const QString& key)
+{
+    auto* item = new QTreeWidgetItem(type);
+    item->setText(0, text);
+    item->setData(0, Qt::UserRole, key);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    return item;
+}
+
+void setSubtreeCheckState(QTreeWidgetItem* item, Qt::CheckState state)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        child->setCheckState(0, state);
+        setSubtreeCheckState(child, state);
+    }
+}
+
+bool hasUncheckedChild(const QTreeWidgetItem* item)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (item->child(i)->checkState(0) == Qt::Unchecked)
+            return true;
+    }
+    return false;
+}
+
+// In the tree, or below an item that may still get there.
+bool isPlaced(const QTreeWidgetItem* item)
+{
+    return item->treeWidget() || item->parent();
+}
+
+} // namespace
+
+ChannelTreeWt::ChannelTreeWt(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setItemDelegate(new NoFocusStyledItemDelegate(this));
+    // Many thousands of items of one height: let the view skip measuring each.
+    setUniformRowHeights(true);
+    setItemChangedConnected(true);
+}
+
+QString ChannelTreeWt::channelKey(const ChannelInfo& channel)
+{
+    return channel.groupUid + QLatin1Char(';') + channel.deviceId + QLatin1Char(';')
+        + QString::number(channel.channelIndex);
+}
+
+void ChannelTreeWt::setItemChangedConnected(bool connected)
+{
+    if (connected)
+        connect(this, &QTreeWidget::itemChanged, this, &ChannelTreeWt::slotTreeItemChanged, Qt::UniqueConnection);
+    else
+        disconnect(this, &QTreeWidget::itemChanged, this, &ChannelTreeWt::slotTreeItemChanged);
+}
+
+void ChannelTreeWt::addChannelGroups(const QList<GroupInfo>& groups)
+{
+    setItemChangedConnected(false);
+    for (const GroupInfo& group : groups) {
+        QTreeWidgetItem* item = makeItem(GroupItem, group.groupName, group.groupUid);
+        if (group.parentGroupUid.isEmpty())
+            addTopLevelItem(item);
+        // A later group with the same uid takes the entry. An earlier item that is not in
+        // the tree yet would belong to nobody afterwards.
+        if (QTreeWidgetItem* replaced = m_groupItems.value(group.groupUid); replaced && !isPlaced(replaced))
+            delete replaced;
+        m_groupItems.insert(group.groupUid, item);
+    }
+    for (const GroupInfo& group : groups) {
+        QTreeWidgetItem* item = m_groupItems.value(group.groupUid);
+        if (group.parentGroupUid.isEmpty() || isPlaced(item))
+            continue;
+        QTreeWidgetItem* parentItem = m_groupItems.value(group.parentGroupUid);
+        // A group that would end up below itself is not shown, like one with an unknown parent.
+        bool cycle = false;
+        for (QTreeWidgetItem* p = parentItem; p && !cycle; p = p->parent())
+            cycle = p == item;
+        if (parentItem && !cycle)
+            parentItem->addChild(item);
+    }
+    setItemChangedConnected(true);
+}
+
+void ChannelTreeWt::addChannels(const QList<ChannelInfo>& channels)
+{
+    setItemChangedConnected(false);
+    // Children are handed over per group in one go: far cheaper than one insertion each.
+    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> children;
+    QList<QTreeWidgetItem*> topLevel;
+    for (const ChannelInfo& channel : channels) {
+        QTreeWidgetItem* item = makeItem(ChannelItem, channel.channelName, channelKey(channel));
+        if (QTreeWidgetItem* group = m_groupItems.value(channel.groupUid))
+            children[group].append(item);
+        else
+            topLevel.append(item);
+    }
+    for (auto it = children.cbegin(); it != children.cend(); ++it)
+        it.key()->addChildren(it.value());
+    addTopLevelItems(topLevel);
+    setItemChangedConnected(true);
+}
+
+void ChannelTreeWt::clearChannelTree()
+{
+    // Groups that never found their place belong to nobody but the map; deleting the
+    // outermost of them takes their children along. Found before clear() frees the rest.
+    QList<QTreeWidgetItem*> unplaced;
+    for (QTreeWidgetItem* item : qAsConst(m_groupItems)) {
+        if (!isPlaced(item))
+            unplaced.append(item);
+    }
+    clear();
+    qDeleteAll(unplaced);
+    m_groupItems.clear();
+}
+
+void ChannelTreeWt::slotTreeItemChanged(QTreeWidgetItem* item, int)
+{
+    setItemChangedConnected(false);
+    const Qt::CheckState state = item->checkState(0);
+    setSubtreeCheckState(item, state);
+    for (QTreeWidgetItem* ancestor = item->parent(); ancestor; ancestor = ancestor->parent())
+        ancestor->setCheckState(0, hasUncheckedChild(ancestor) ? Qt::Unchecked : Qt::Checked);
+    setItemChangedConnected(true);
+}
+
+bool ChannelTreeWt::isCheckedChannel(const QTreeWidgetItem* item) const
+{
+    return item->type() == ChannelItem && item->checkState(0) == Qt::Checked && !item->isHidden();
+}
+
+int ChannelTreeWt::checkedChannelCount() const
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(const_cast<ChannelTreeWt*>(this)); *it; ++it)
+        count += isCheckedChannel(*it) ? 1 : 0;
+    return count;
+}
+
+QList<ChannelInfo> ChannelTreeWt::checkedChannels() const
+{
+    QList<ChannelInfo> channels;
+    for (QTreeWidgetItemIterator it(const_cast<ChannelTreeWt*>(this)); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (!isCheckedChannel(item))
+            continue;
+        const QStringList parts = item->data(0, Qt::UserRole).toString().split(QLatin1Char(';'));
+        if (parts.size() != 3)
+            continue;
+        ChannelInfo channel;
+        channel.groupUid = parts.at(0);
+        channel.deviceId = parts.at(1);
+        channel.channelIndex = parts.at(2).toInt();
+        channel.channelName = item->text(0);
+        channels.append(channel);
+    }
+    return channels;
+}
+
+void ChannelTreeWt::uncheckAllItems()
+{
+    setItemChangedConnected(false);
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        (*it)->setCheckState(0, Qt::Unchecked);
+    setItemChangedConnected(true);
+}
+
+void ChannelTreeWt::showAllItems()
+{
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        (*it)->setHidden(false);
+}
+
+void ChannelTreeWt::filterChannelTree(const QString& text)
+{
+    const QString key = text.toLower();
+    if (key.isEmpty()) {
+        showAllItems();
+        return;
+    }
+    QSet<QTreeWidgetItem*> shownBelowMatch;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        const bool shown = shownBelowMatch.contains(item) || item->text(0).toLower().contains(key);
+        item->setHidden(!shown);
+        if (!shown)
+            continue;
+        for (QTreeWidgetItem* ancestor = item->parent(); ancestor; ancestor = ancestor->parent()) {
+            ancestor->setHidden(false);
+            ancestor->setExpanded(true);
+        }
+        for (int i = 0; i < item->childCount(); ++i)
+            shownBelowMatch.insert(item->child(i));
+    }
+}
+
+} // namespace WALLGRID

@@ -1,0 +1,181 @@
+#include "setcellchannelsdlg.h"
+
+#include "channeltreewt.h"
+#include "intvalidator.h"
+#include "messagebox.h"
+#include "nofocusstyleditemdelegate.h"
+#include "ui_setcellchannelsdlg.h"
+#include "wallgridbusiness.h"
+#include "wallgridsignals.h"
+
+#include <QKeyEvent>
+
+namespace WALLGRID {
+
+namespace {
+
+SetCellChannelsDlg* g_instance = nullptr;
+
+void inform(QWidget* parent, const QString& text)
+{
+    MessageBox::information(parent, QObject::tr("Prompt"), text, MessageBox::Ok);
+}
+
+} // namespace
+
+SetCellChannelsDlg::SetCellChannelsDlg(QWidget* parent)
+    : MoveableDialog(parent)
+    , m_ui(std::make_unique<Ui::SetCellChannelsDlg>())
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(397, 474);
+    m_ui->intervalTime->setValidator(new IntValidator(minIntervalSeconds, maxIntervalSeconds, this));
+    m_ui->splitScreen->setItemDelegate(new NoFocusStyledItemDelegate(m_ui->splitScreen));
+    m_ui->searchEdit->installEventFilter(this);
+    m_ui->title->setText(QObject::tr("Set Cell Channels"));
+
+    connect(m_ui->setBt, &QPushButton::clicked, this, &SetCellChannelsDlg::slotSetBtClicked);
+    connect(m_ui->cancelBt, &QPushButton::clicked, this, &SetCellChannelsDlg::slotCancelBtClicked);
+    connect(&ZOCOMMON::ZoSingleton<WallgridSignals>::_instance(), &WallgridSignals::signalRecoverToInitial,
+            this, &SetCellChannelsDlg::slotCancelBtClicked);
+    connect(m_ui->searchEdit, &QLineEdit::textChanged, this, &SetCellChannelsDlg::slotSearchEditTextChanged);
+    connect(m_ui->searchBt, &QPushButton::clicked, this, &SetCellChannelsDlg::slotSearchBtClicked);
+    connect(m_ui->slideShow, &QCheckBox::stateChanged, this, &SetCellChannelsDlg::slotSlideShowCheckBoxStateChanged);
+    g_instance = this;
+}
+
+SetCellChannelsDlg::~SetCellChannelsDlg()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+SetCellChannelsDlg* SetCellChannelsDlg::instance()
+{
+    return g_instance;
+}
+
+ChannelTreeWt* SetCellChannelsDlg::channelTree() const
+{
+    return m_ui->treeWt;
+}
+
+void SetCellChannelsDlg::setSlideShowChecked(bool checked)
+{
+    m_ui->slideShow->setChecked(checked);
+}
+
+SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, int screenNumber)
+{
+    SetCellChannelsDlg* dialog = g_instance;
+    if (dialog) {
+        // setParent resets the window flags: the dialog then shows inside the parent.
+        dialog->setParent(parent);
+        if (parent)
+            dialog->move(int((parent->width() - dialog->width()) * 0.5),
+                         int((parent->height() - dialog->height()) * 0.5));
+        dialog->hide();
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    } else {
+        dialog = new SetCellChannelsDlg(parent);
+        dialog->show();
+    }
+    dialog->m_targetScreenNumber = screenNumber;
+    return dialog;
+}
+
+void SetCellChannelsDlg::reloadChannelTree()
+{
+    if (!g_instance)
+        new SetCellChannelsDlg; // lives, hidden, until the program ends
+    ChannelTreeWt* tree = g_instance->channelTree();
+    tree->clearChannelTree();
+    QList<GroupInfo> groups;
+    QList<ChannelInfo> channels;
+    readChannelList(groups, channels);
+    tree->addChannelGroups(groups);
+    tree->addChannels(channels);
+}
+
+void SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
+{
+    auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
+    if (chanbook.beginRead()) {
+        chanbook.getAllGroups(groups);
+        chanbook.getAllChannels(channels);
+    }
+    chanbook.endRead();
+}
+
+bool SetCellChannelsDlg::intervalIsValid() const
+{
+    bool ok = false;
+    const int seconds = m_ui->intervalTime->text().toInt(&ok);
+    return ok && seconds >= minIntervalSeconds && seconds <= maxIntervalSeconds;
+}
+
+void SetCellChannelsDlg::slotSetBtClicked()
+{
+    const int count = m_ui->treeWt->checkedChannelCount();
+    if (count == 0) {
+        inform(this, QObject::tr("Please select channels to set"));
+        return;
+    }
+    if (count > maxChannels) {
+        inform(this, QObject::tr("The Max  selection channels count:%1").arg(maxChannels));
+        return;
+    }
+    const bool slideShow = m_ui->slideShow->isChecked();
+    // The validator lets a number below the range stand while it is being typed.
+    if (slideShow && !intervalIsValid()) {
+        inform(this, QObject::tr("The interval time must be %1 to %2 seconds")
+                         .arg(minIntervalSeconds).arg(maxIntervalSeconds));
+        return;
+    }
+    const QList<ChannelInfo> channels = m_ui->treeWt->checkedChannels();
+    ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().setScreenChannels(m_targetScreenNumber, channels);
+    m_ui->treeWt->uncheckAllItems();
+    accept();
+    emit signalScreenChannelsSet(m_targetScreenNumber, channels,
+                                 slideShow ? m_ui->splitScreen->currentText().toInt() : 0,
+                                 m_ui->intervalTime->text().toInt());
+}
+
+void SetCellChannelsDlg::slotCancelBtClicked()
+{
+    reject();
+}
+
+void SetCellChannelsDlg::slotSearchEditTextChanged(const QString& text)
+{
+    if (text.isEmpty())
+        m_ui->treeWt->filterChannelTree(QString());
+}
+
+void SetCellChannelsDlg::slotSearchBtClicked()
+{
+    m_ui->treeWt->filterChannelTree(m_ui->searchEdit->text());
+}
+
+void SetCellChannelsDlg::slotSlideShowCheckBoxStateChanged(int state)
+{
+    const bool on = state == Qt::Checked;
+    m_ui->intervalTime->setEnabled(on);
+    m_ui->splitScreen->setEnabled(on); // the split is the slide show's window count
+}
+
+bool SetCellChannelsDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->searchEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            slotSearchBtClicked();
+    }
+    return MoveableDialog::eventFilter(watched, event);
+}
+
+} // namespace WALLGRID

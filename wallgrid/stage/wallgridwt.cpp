@@ -1,0 +1,397 @@
+#include "wallgridwt.h"
+
+#include "adjustmatrixcellnumwt.h"
+#include "adjustmatrixcellvideowt.h"
+#include "arrangescreendlg.h"
+#include "matrixcellforadjustvideo.h"
+#include "matrixcellsstage.h"
+#include "messagebox.h"
+#include "modifymatrixserverdlg.h"
+#include "serverselectwt.h"
+#include "setcellchannelsdlg.h"
+#include "slideshowtours.h"
+#include "splitscreenwt.h"
+#include "ui_wallgridwt.h"
+#include "waitdialog.h"
+#include "wallgridbusiness.h"
+#include "wallgridsignals.h"
+
+#include <QUuid>
+
+namespace WALLGRID {
+
+namespace {
+
+constexpr int maxServerCount = 10;
+constexpr int connectTimeoutMs = 15000;
+constexpr int arrangedSplitCount = 4;
+
+WallgridBusiness& business()
+{
+    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+}
+
+WallgridSignals& hub()
+{
+    return ZOCOMMON::ZoSingleton<WallgridSignals>::_instance();
+}
+
+int prompt(QWidget* parent, const QString& text, int buttons)
+{
+    return MessageBox::information(parent, QObject::tr("Prompt"), text, buttons);
+}
+
+bool confirmed(QWidget* parent, const QString& text)
+{
+    return prompt(parent, text, MessageBox::Ok | MessageBox::Cancel) == MessageBox::Ok;
+}
+
+// Places a pop-up above the button: left edges aligned, its bottom at the button's top.
+void showAbove(QWidget* popup, QWidget* button)
+{
+    const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+    popup->move(topLeft.x(), topLeft.y() - popup->height());
+    popup->show();
+}
+
+} // namespace
+
+WallgridWt::WallgridWt(QWidget* parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::WallgridWt>())
+{
+    m_ui->setupUi(this);
+    m_serverSelectWt = new ServerSelectWt(this);
+    m_splitScreenWt = new SplitScreenWt(this);
+    m_slideShows = new SlideShowTours(this);
+    m_numberGrid = m_ui->matrixCellsStage->adjustMatrixCellNumWt();
+    m_videoGrid = m_ui->matrixCellsStage->adjustMatrixCellVideoWt();
+
+    m_ui->serverAddBt->setIcon(QIcon(QStringLiteral(":/wallgridWt/images/serverAddBt_icon.png")));
+    setCurrentServer(business().firstServer().serverName);
+    m_serverSelectWt->hide();
+    m_splitScreenWt->hide();
+    m_ui->matrixOperBtsBox->setEnabled(false);
+    updateServerButtons();
+
+    MatrixOperButtonsBox* box = m_ui->matrixOperBtsBox;
+    connect(m_ui->serverAddBt, &QPushButton::clicked, this, &WallgridWt::slotServerAddBtClicked);
+    connect(m_ui->serverSelBt, &QPushButton::clicked, this, &WallgridWt::slotServerSelBtClicked);
+    connect(&hub(), &WallgridSignals::signalServerSelChanged, this, &WallgridWt::slotServerSelChanged);
+    connect(m_ui->serverDeleteBt, &QPushButton::clicked, this, &WallgridWt::slotServerDeleteBtClicked);
+    connect(m_ui->serverEditBt, &QPushButton::clicked, this, &WallgridWt::slotServerEditBtClicked);
+    connect(m_ui->serverConnectBt, &QPushButton::clicked, this, &WallgridWt::slotServerConnectBtClicked);
+    connect(&hub(), &WallgridSignals::signalServerConnectState, this, &WallgridWt::slotServerConnectState);
+    connect(box->arrangeScreenBt(), &QPushButton::clicked, this, &WallgridWt::slotArrangeScreenBtClicked);
+    connect(box->backBt(), &QPushButton::clicked, this, &WallgridWt::slotBackBtClicked);
+    connect(box->saveArrangeBt(), &QPushButton::clicked, this, &WallgridWt::slotSaveArrangementBtClicked);
+    connect(box->canelBt(), &QPushButton::clicked, this, &WallgridWt::slotCancelBtClicked);
+    connect(box->splitCellBt(), &QPushButton::clicked, this, &WallgridWt::slotSplitCellBtClicked);
+    connect(box->resetLayoutBt(), &QPushButton::clicked, this, &WallgridWt::slotResetLayoutBtClicked);
+    connect(m_splitScreenWt, &SplitScreenWt::sigSpliteButtonClicked, this, &WallgridWt::slotSpliteButtonClicked);
+    connect(box->setChannelsBt(), &QPushButton::clicked, this, &WallgridWt::slotSetCellChannelsBtClicked);
+    connect(box->clearChannelsBt(), &QPushButton::clicked, this, &WallgridWt::slotClearCellChannelsBtClicked);
+    connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, &WallgridWt::slotMatrixCellsLayoutInfo);
+    connect(box->slideShowBt(), &QPushButton::clicked, this, &WallgridWt::slotSlideShowBtClicked);
+    connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
+}
+
+WallgridWt::~WallgridWt() = default;
+
+void WallgridWt::setState(int state)
+{
+    m_ui->matrixOperBtsBox->setButtonsState(state);
+    m_ui->matrixCellsStage->setLayoutPage(state);
+}
+
+void WallgridWt::setCurrentServer(const QString& serverName)
+{
+    m_currentServerName = serverName;
+    m_ui->serverSelBt->setText(serverName);
+}
+
+void WallgridWt::updateServerButtons()
+{
+    const bool any = business().serverCount() != 0;
+    m_ui->serverSelBt->setEnabled(any);
+    m_ui->serverConnectBt->setEnabled(any);
+    m_ui->serverEditBt->setEnabled(any);
+    m_ui->serverDeleteBt->setEnabled(any);
+    if (!any)
+        m_ui->matrixOperBtsBox->setEnabled(false);
+}
+
+void WallgridWt::rememberConnectState()
+{
+    if (!m_currentServerName.isEmpty())
+        m_serverConnectStates[m_currentServerName] = m_ui->serverConnectBt->isChecked();
+}
+
+void WallgridWt::resetStage()
+{
+    m_slideShows->stopAll();
+    m_videoGrid->clearMatrixCells();
+    setState(NormalState);
+    m_rowCount = 0;
+    m_columnCount = 0;
+    emit hub().signalRecoverToInitial();
+}
+
+void WallgridWt::closeServerConnection()
+{
+    business().disconnectServer();
+    emit hub().signalDisconnectServer(m_currentServerName);
+    m_ui->serverConnectBt->setChecked(false);
+    m_ui->serverConnectBt->setToolTip(QObject::tr("Connect Server"));
+    m_ui->matrixOperBtsBox->setEnabled(false);
+    resetStage();
+}
+
+void WallgridWt::slotServerSelBtClicked()
+{
+    m_serverSelectWt->resize(m_ui->serverSelBt->width(), m_serverSelectWt->height());
+    showAbove(m_serverSelectWt, m_ui->serverSelBt);
+}
+
+void WallgridWt::slotServerSelChanged(const QString& serverName)
+{
+    if (serverName == m_currentServerName)
+        return;
+    rememberConnectState();
+    closeServerConnection();
+    setCurrentServer(serverName);
+    emit hub().signalUpdateServerLabelInfo(m_currentServerName);
+    if (m_serverConnectStates.value(serverName, false)) {
+        m_ui->serverConnectBt->setChecked(true);
+        slotServerConnectBtClicked(true);
+    }
+}
+
+void WallgridWt::slotServerConnectBtClicked(bool checked)
+{
+    if (checked) {
+        business().connectServer(m_currentServerName);
+        WaitDialog::instance()->showWait(QObject::tr("Connecting Matrix Server"), QUuid(), connectTimeoutMs);
+    } else {
+        closeServerConnection();
+    }
+    rememberConnectState();
+}
+
+void WallgridWt::slotServerConnectState(const QString& serverName, bool connectOK)
+{
+    WaitDialog::instance()->hideWait();
+    if (serverName != m_currentServerName)
+        return;
+    m_ui->serverConnectBt->setChecked(connectOK);
+    if (connectOK) {
+        business().setWallEnabled(true);
+        m_ui->matrixOperBtsBox->setEnabled(true);
+        m_ui->serverConnectBt->setToolTip(QObject::tr("Disconnect Server"));
+        return;
+    }
+    m_ui->matrixOperBtsBox->setEnabled(false);
+    resetStage();
+    m_ui->serverConnectBt->setToolTip(QObject::tr("Connect Server"));
+    prompt(this, QObject::tr("Server connect fail"), MessageBox::Ok);
+}
+
+void WallgridWt::slotServerAddBtClicked()
+{
+    if (business().serverCount() >= maxServerCount) {
+        prompt(this, QObject::tr("The max matrix servers count is: %1").arg(maxServerCount), MessageBox::Ok);
+        return;
+    }
+    ModifyMatrixServerDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    rememberConnectState();
+    closeServerConnection();
+    const MatrixServerInfo server = dialog.server();
+    business().addServer(server);
+    m_serverSelectWt->addServerButton(server);
+    setCurrentServer(server.serverName);
+    emit hub().signalUpdateServerLabelInfo(m_currentServerName);
+    updateServerButtons();
+}
+
+void WallgridWt::slotServerEditBtClicked()
+{
+    const MatrixServerInfo old = business().serverByName(m_currentServerName);
+    ModifyMatrixServerDlg dialog(this, &old);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const MatrixServerInfo edited = dialog.server();
+    if (edited.serverPort != old.serverPort)
+        closeServerConnection();
+    business().updateServer(edited);
+    if (edited.serverName != m_currentServerName) {
+        m_serverSelectWt->updateServerButton(edited);
+        // The remembered state follows the server to its new name.
+        m_serverConnectStates.remove(m_currentServerName);
+        setCurrentServer(edited.serverName);
+        emit hub().signalUpdateServerLabelInfo(m_currentServerName);
+    }
+    rememberConnectState();
+}
+
+void WallgridWt::slotServerDeleteBtClicked()
+{
+    if (!confirmed(this, QObject::tr("Do you want delete server: %1").arg(m_currentServerName)))
+        return;
+    closeServerConnection();
+    m_serverConnectStates.remove(m_currentServerName);
+    business().deleteServer(m_currentServerName);
+    m_serverSelectWt->removeServerButton(m_currentServerName);
+    setCurrentServer(business().firstServer().serverName);
+    emit hub().signalUpdateServerLabelInfo(m_currentServerName);
+    updateServerButtons();
+}
+
+void WallgridWt::slotArrangeScreenBtClicked()
+{
+    ArrangeScreenDlg dialog(this, m_rowCount, m_screenCountOfServer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_slideShows->stopAll(); // the wall is being rearranged
+    business().setArrangeMode(true);
+    setState(ArrangeState);
+    m_numberGrid->createMatrixCells(dialog.inputRowCount(), dialog.inputColumnCount());
+}
+
+void WallgridWt::slotBackBtClicked()
+{
+    business().setArrangeMode(false);
+    setState(NormalState);
+    slotArrangeScreenBtClicked();
+}
+
+void WallgridWt::slotCancelBtClicked()
+{
+    m_numberGrid->clearMatrixCells();
+    setState(NormalState);
+}
+
+void WallgridWt::slotSaveArrangementBtClicked()
+{
+    m_numberGrid->getRowColumnCount(m_rowCount, m_columnCount);
+    const QList<int> numbers = m_numberGrid->matrixCellNumbers();
+    business().setArrangeMode(false);
+    business().setWallSize(m_rowCount, m_columnCount);
+    business().setScreenOrder(numbers);
+    buildVideoGrid(m_rowCount, m_columnCount, numbers);
+    m_videoGrid->splitAllCells(arrangedSplitCount);
+    m_numberGrid->clearMatrixCells();
+    setState(NormalState);
+}
+
+void WallgridWt::slotSplitCellBtClicked()
+{
+    showAbove(m_splitScreenWt, m_ui->matrixOperBtsBox->splitCellBt());
+}
+
+void WallgridWt::slotSpliteButtonClicked(int splitScreenCount)
+{
+    m_slideShows->stop(m_videoGrid->selectedCellNumber()); // its pages no longer fit
+    m_videoGrid->splitSelectedCell(splitScreenCount);
+}
+
+void WallgridWt::slotResetLayoutBtClicked()
+{
+    m_videoGrid->relayoutMatrixCells(m_rowCount, m_columnCount);
+}
+
+void WallgridWt::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_videoGrid->relayoutMatrixCells(m_rowCount, m_columnCount);
+}
+
+int WallgridWt::selectedScreenOrWarn()
+{
+    const int screenNumber = m_videoGrid->selectedCellNumber();
+    if (screenNumber < 1)
+        prompt(this, QObject::tr("Please select a screen first"), MessageBox::Ok);
+    return screenNumber < 1 ? -1 : screenNumber;
+}
+
+void WallgridWt::slotSetCellChannelsBtClicked()
+{
+    const int screenNumber = selectedScreenOrWarn();
+    if (screenNumber < 0)
+        return;
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(this, screenNumber);
+    connect(dialog, &SetCellChannelsDlg::signalScreenChannelsSet, this, &WallgridWt::slotScreenChannelsSet,
+            Qt::UniqueConnection);
+}
+
+void WallgridWt::slotClearCellChannelsBtClicked()
+{
+    const int screenNumber = selectedScreenOrWarn();
+    if (screenNumber < 0 || !confirmed(this, QObject::tr("Are you sure to clear cell channels?")))
+        return;
+    m_slideShows->stop(screenNumber); // or its next page would bring the channels back
+    business().clearScreenChannels(screenNumber);
+}
+
+void WallgridWt::slotSlideShowBtClicked()
+{
+    const int screenNumber = selectedScreenOrWarn();
+    if (screenNumber > 0 && m_slideShows->isRunning(screenNumber)) {
+        m_slideShows->stop(screenNumber);
+    } else if (screenNumber > 0) {
+        // A slide show starts from the channels picked for it.
+        slotSetCellChannelsBtClicked();
+        if (SetCellChannelsDlg* dialog = SetCellChannelsDlg::instance())
+            dialog->setSlideShowChecked(true);
+    }
+    updateSlideShowButton();
+}
+
+void WallgridWt::slotScreenChannelsSet(int screenNumber, const QList<ChannelInfo>& channels,
+                                       int slideShowSplit, int intervalSeconds)
+{
+    m_slideShows->stop(screenNumber);
+    if (slideShowSplit < 1 || channels.size() <= slideShowSplit)
+        return; // every channel has a window: nothing to cycle
+    business().splitScreen(screenNumber, slideShowSplit);
+    m_videoGrid->splitCellByNumber(screenNumber, slideShowSplit);
+    m_slideShows->start(screenNumber, channels, slideShowSplit, intervalSeconds * 1000);
+}
+
+void WallgridWt::updateSlideShowButton()
+{
+    m_ui->matrixOperBtsBox->slideShowBt()->setChecked(m_slideShows->isRunning(m_videoGrid->selectedCellNumber()));
+}
+
+void WallgridWt::buildVideoGrid(int rows, int columns, const QList<int>& screenNumbers)
+{
+    m_videoGrid->createMatrixCells(rows, columns);
+    m_videoGrid->setMatrixCellNumbers(screenNumbers);
+    // The slide-show button follows the selection.
+    for (int index = 0; index < rows * columns; ++index) {
+        if (MatrixCell* cell = m_videoGrid->findMatrixCell(index))
+            connect(cell, &MatrixCell::signalMatrixCellClicked, this, &WallgridWt::updateSlideShowButton);
+    }
+    updateSlideShowButton();
+}
+
+void WallgridWt::slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& info)
+{
+    m_ui->matrixOperBtsBox->setButtonsState(info.layoutPage);
+    m_ui->matrixCellsStage->setLayoutPage(info.layoutPage);
+    m_rowCount = info.rows;
+    m_columnCount = info.columns;
+    m_screenCountOfServer = info.screenCount;
+    if (info.layoutPage == ArrangeState) {
+        m_numberGrid->createMatrixCells(info.rows, info.columns);
+        return;
+    }
+    if (info.layoutPage != NormalState)
+        return;
+    buildVideoGrid(info.rows, info.columns, info.screenNumbers);
+    for (const ScreenSplitInfo& split : info.screenSplits)
+        m_videoGrid->splitCellByNumber(split.screenNumber, split.splitCount);
+}
+
+} // namespace WALLGRID

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "chanbook.h"
+#include "wallgridrecords.h"
+
+#include <QMap>
+#include <QWidget>
+
+#include <memory>
+
+namespace WALLGRID {
+
+namespace Ui {
+class WallgridWt;
+}
+
+class AdjustMatrixCellNumWt;
+class AdjustMatrixCellVideoWt;
+class ServerSelectWt;
+class SlideShowTours;
+class SplitScreenWt;
+
+// The workspace of the main window: the wall grid on top, the server buttons and the
+// operation buttons below. It turns clicks and the hub's notifications into calls on the
+// business object, the two grids and the dialogs, and keeps what the grids do not: the
+// current server, the wall's rows and columns and the server's screen count.
+//
+// Two states switch the button row and the stage page together: normal (video grid) and
+// arrange (numbering grid).
+class WallgridWt : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WallgridWt(QWidget* parent = nullptr);
+    ~WallgridWt() override;
+
+    SlideShowTours* slideShows() const { return m_slideShows; }
+
+public slots:
+    void slotServerAddBtClicked();
+    void slotServerSelBtClicked();
+    void slotServerSelChanged(const QString& serverName);
+    void slotServerDeleteBtClicked();
+    void slotServerEditBtClicked();
+    void slotServerConnectBtClicked(bool checked);
+    void slotServerConnectState(const QString& serverName, bool connectOK);
+    void slotArrangeScreenBtClicked();
+    void slotBackBtClicked();
+    void slotSaveArrangementBtClicked();
+    void slotCancelBtClicked();
+    void slotSplitCellBtClicked();
+    void slotResetLayoutBtClicked();
+    void slotSpliteButtonClicked(int splitScreenCount);
+    void slotSetCellChannelsBtClicked();
+    void slotClearCellChannelsBtClicked();
+    void slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& matrixCellsLayoutInfo);
+    // Slide shows: started from the set-channels dialog, shown and stopped here.
+    void slotSlideShowBtClicked();
+    void slotScreenChannelsSet(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels,
+                               int slideShowSplit, int intervalSeconds);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void updateSlideShowButton();
+
+private:
+    enum State { NormalState = 1, ArrangeState = 2 };
+
+    void setState(int state);
+    void setCurrentServer(const QString& serverName);
+    void updateServerButtons();
+    void rememberConnectState();
+    void resetStage();
+    void closeServerConnection();
+    void buildVideoGrid(int rows, int columns, const QList<int>& screenNumbers);
+    // The selected screen, or -1 after telling the operator to select one.
+    int selectedScreenOrWarn();
+
+    std::unique_ptr<Ui::WallgridWt> m_ui;
+    QString m_currentServerName;
+    ServerSelectWt* m_serverSelectWt;
+    AdjustMatrixCellNumWt* m_numberGrid;
+    AdjustMatrixCellVideoWt* m_videoGrid;
+    SplitScreenWt* m_splitScreenWt;
+    SlideShowTours* m_slideShows;
+    int m_rowCount = 0;
+    int m_columnCount = 0;
+    int m_screenCountOfServer = 0;
+    QMap<QString, bool> m_serverConnectStates;
+};
+
+} // namespace WALLGRID

@@ -1,0 +1,234 @@
+// The channel tree on its own: building from groups and channels, the check-box rules,
+// the search filter and what it hands back as checked channels.
+#include "channeltreewt.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace WALLGRID;
+
+namespace {
+
+GroupInfo group(const QString& uid, const QString& name, const QString& parent = QString())
+{
+    return GroupInfo{uid, name, parent};
+}
+
+ChannelInfo channel(const QString& device, int index, const QString& name, const QString& groupUid)
+{
+    return ChannelInfo{device, index, name, groupUid};
+}
+
+// 北京 (bj) > 海淀 (hd) > 中关村 (zgc); 上海 (sh) at top level; a group whose parent is
+// unknown; channels in each, and one whose group is unknown.
+void fill(ChannelTreeWt& tree)
+{
+    tree.addChannelGroups({group("zgc", "中关村", "hd"), group("bj", "北京"), group("hd", "海淀", "bj"),
+                           group("sh", "上海"), group("lost", "Lost group", "nowhere")});
+    tree.addChannels({channel("dev1", 0, "Gate CAM", "bj"), channel("dev1", 1, "Lobby", "bj"),
+                      channel("dev2", 0, "Library cam", "hd"), channel("dev3", 0, "Campus east", "zgc"),
+                      channel("dev3", 1, "Campus west", "zgc"), channel("dev4", 0, "Bund", "sh"),
+                      channel("dev5", 0, "Loose", "unknown"), channel("dev6", 0, "In lost group", "lost")});
+}
+
+QTreeWidgetItem* item(ChannelTreeWt& tree, const QString& text)
+{
+    const auto found = tree.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+// Checks an item the way a click on its box does.
+void check(ChannelTreeWt& tree, const QString& text, Qt::CheckState state = Qt::Checked)
+{
+    QTreeWidgetItem* target = item(tree, text);
+    QVERIFY2(target, qPrintable(text));
+    target->setCheckState(0, state);
+}
+
+QStringList checkedTexts(ChannelTreeWt& tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if ((*it)->checkState(0) == Qt::Checked)
+            texts << (*it)->text(0);
+    }
+    return texts;
+}
+
+QStringList shownTexts(ChannelTreeWt& tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if (!(*it)->isHidden())
+            texts << (*it)->text(0);
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestChannelTreeWt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildsGroupsAndChannels();
+    void checkRules_data();
+    void checkRules();
+    void filter_data();
+    void filter();
+    void checkedChannelsRebuildRecords();
+    void hiddenChannelsAreNeitherCountedNorReturned();
+    void uncheckAllAndClear();
+    void malformedGroupsDoNotBreakTheTree();
+};
+
+void TestChannelTreeWt::buildsGroupsAndChannels()
+{
+    ChannelTreeWt tree;
+    fill(tree);
+    QCOMPARE(tree.topLevelItemCount(), 3); // 北京, 上海, Loose
+    QCOMPARE(tree.topLevelItem(0)->text(0), QStringLiteral("北京"));
+    QCOMPARE(tree.topLevelItem(1)->text(0), QStringLiteral("上海"));
+    QCOMPARE(tree.topLevelItem(2)->text(0), QStringLiteral("Loose"));
+    QTreeWidgetItem* zgc = item(tree, "中关村");
+    QVERIFY(zgc);
+    QCOMPARE(zgc->parent(), item(tree, "海淀"));
+    QCOMPARE(item(tree, "海淀")->parent(), item(tree, "北京"));
+    QCOMPARE(zgc->type(), int(ChannelTreeWt::GroupItem));
+    QCOMPARE(zgc->data(0, Qt::UserRole).toString(), QStringLiteral("zgc"));
+    QTreeWidgetItem* campus = item(tree, "Campus west");
+    QCOMPARE(campus->type(), int(ChannelTreeWt::ChannelItem));
+    QCOMPARE(campus->parent(), zgc);
+    QCOMPARE(campus->data(0, Qt::UserRole).toString(), QStringLiteral("zgc;dev3;1"));
+    QCOMPARE(campus->checkState(0), Qt::Unchecked);
+    // A group with an unknown parent is not shown, and neither are its channels.
+    QVERIFY(!item(tree, "Lost group"));
+    QVERIFY(!item(tree, "In lost group"));
+    QVERIFY(tree.isHeaderHidden());
+    QCOMPARE(tree.columnCount(), 1);
+}
+
+void TestChannelTreeWt::checkRules_data()
+{
+    QTest::addColumn<QStringList>("clicks");   // "+text" checks, "-text" unchecks, in order
+    QTest::addColumn<QStringList>("checked");  // every checked item afterwards, tree order
+
+    QTest::newRow("group checks its whole subtree")
+        << QStringList{"+海淀"} << QStringList{"海淀", "中关村", "Campus east", "Campus west", "Library cam"};
+    QTest::newRow("unchecking a channel unchecks every ancestor")
+        << QStringList{"+北京", "-Campus east"}
+        << QStringList{"Campus west", "Library cam", "Gate CAM", "Lobby"};
+    QTest::newRow("last channel of a group checks the group only")
+        << QStringList{"+Campus east", "+Campus west"} << QStringList{"中关村", "Campus east", "Campus west"};
+    QTest::newRow("last channel checks the chain when siblings are checked")
+        << QStringList{"+Library cam", "+Campus east", "+Gate CAM", "+Lobby", "+Campus west"}
+        << QStringList{"北京", "海淀", "中关村", "Campus east", "Campus west", "Library cam", "Gate CAM", "Lobby"};
+    QTest::newRow("unchecking a group clears its subtree and ancestors")
+        << QStringList{"+北京", "-中关村"} << QStringList{"Library cam", "Gate CAM", "Lobby"};
+}
+
+void TestChannelTreeWt::checkRules()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, checked);
+    ChannelTreeWt tree;
+    fill(tree);
+    for (const QString& click : clicks)
+        check(tree, click.mid(1), click.startsWith('+') ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(checkedTexts(tree), checked);
+    // Ancestors are only ever checked or unchecked, never partly.
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        QVERIFY((*it)->checkState(0) != Qt::PartiallyChecked);
+}
+
+void TestChannelTreeWt::filter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("channel match, any case, with the path to it")
+        << "CAM" << QStringList{"北京", "海淀", "中关村", "Campus east", "Campus west", "Library cam", "Gate CAM"};
+    QTest::newRow("group match shows everything below it")
+        << "海淀" << QStringList{"北京", "海淀", "中关村", "Campus east", "Campus west", "Library cam"};
+    QTest::newRow("no match hides everything") << "nothing like it" << QStringList{};
+    QTest::newRow("empty text shows the whole tree")
+        << "" << QStringList{"北京", "海淀", "中关村", "Campus east", "Campus west", "Library cam", "Gate CAM",
+                              "Lobby", "上海", "Bund", "Loose"};
+}
+
+void TestChannelTreeWt::filter()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    ChannelTreeWt tree;
+    fill(tree);
+    tree.filterChannelTree("bund"); // a filter before must not leak into the next one
+    tree.filterChannelTree(text);
+    QCOMPARE(shownTexts(tree), shown);
+    if (!text.isEmpty() && !shown.isEmpty())
+        QVERIFY(item(tree, "海淀")->isExpanded());
+}
+
+void TestChannelTreeWt::checkedChannelsRebuildRecords()
+{
+    ChannelTreeWt tree;
+    fill(tree);
+    check(tree, "中关村");
+    check(tree, "Loose");
+    const QList<ChannelInfo> expected{channel("dev3", 0, "Campus east", "zgc"), channel("dev3", 1, "Campus west", "zgc"),
+                                      channel("dev5", 0, "Loose", "unknown")};
+    QCOMPARE(tree.checkedChannelCount(), 3);
+    QCOMPARE(tree.checkedChannels(), expected);
+
+    // An item whose key does not split into three parts is skipped; the walk goes on.
+    item(tree, "Campus east")->setData(0, Qt::UserRole, QStringLiteral("zgc;dev;3;0"));
+    QCOMPARE(tree.checkedChannels(), expected.mid(1));
+}
+
+void TestChannelTreeWt::hiddenChannelsAreNeitherCountedNorReturned()
+{
+    ChannelTreeWt tree;
+    fill(tree);
+    check(tree, "北京");
+    QCOMPARE(tree.checkedChannelCount(), 5);
+    tree.filterChannelTree("campus");
+    QCOMPARE(tree.checkedChannelCount(), 2);
+    QCOMPARE(tree.checkedChannels().size(), 2);
+    tree.filterChannelTree(QString());
+    QCOMPARE(tree.checkedChannelCount(), 5);
+}
+
+void TestChannelTreeWt::uncheckAllAndClear()
+{
+    ChannelTreeWt tree;
+    fill(tree);
+    check(tree, "北京");
+    check(tree, "上海");
+    tree.uncheckAllItems();
+    QVERIFY(checkedTexts(tree).isEmpty());
+    tree.clearChannelTree();
+    QCOMPARE(tree.topLevelItemCount(), 0);
+    // Groups known before are forgotten: a channel of one now lands at top level.
+    tree.addChannels({channel("dev1", 0, "Gate CAM", "bj")});
+    QCOMPARE(tree.topLevelItemCount(), 1);
+}
+
+void TestChannelTreeWt::malformedGroupsDoNotBreakTheTree()
+{
+    ChannelTreeWt tree;
+    // A uid listed twice (the later one wins), and two groups that name each other.
+    tree.addChannelGroups({group("a", "First A"), group("a", "Second A"), group("n1", "Loop 1", "n2"),
+                           group("n2", "Loop 2", "n1"), group("k", "Below A", "a")});
+    tree.addChannels({channel("d", 0, "In A", "a"), channel("d", 1, "In loop", "n1")});
+    QVERIFY(item(tree, "First A"));          // stays where it was placed
+    QCOMPARE(item(tree, "Below A")->parent(), item(tree, "Second A"));
+    QCOMPARE(item(tree, "In A")->parent(), item(tree, "Second A"));
+    QVERIFY(!item(tree, "Loop 1") && !item(tree, "Loop 2") && !item(tree, "In loop"));
+    tree.clearChannelTree(); // and again, with nothing left over
+    tree.clearChannelTree();
+    QCOMPARE(tree.topLevelItemCount(), 0);
+}
+
+QTEST_MAIN(TestChannelTreeWt)
+#include "tst_channeltreewt.moc"

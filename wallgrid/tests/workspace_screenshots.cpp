@@ -1,0 +1,182 @@
+// Renders the main window against a real matrixsim with the shipped Chinese translation and
+// style sheet: connected with a split wall, the set-channels dialog, the arrange state, and
+// the simulator's own wall window showing the same wall. Run through scripts/screenshots
+// (under Xvfb).
+//   workspace_screenshots OUTPUT_DIR
+#include "adjustmatrixcellnumwt.h"
+#include "adjustmatrixcellvideowt.h"
+#include "channellists.h"
+#include "channeltreewt.h"
+#include "mainwindow.h"
+#include "matrixcellforadjustnum.h"
+#include "matrixcellforadjustvideo.h"
+#include "matrixsimprocess.h"
+#include "modalanswer.h"
+#include "setcellchannelsdlg.h"
+#include "servertestdata.h"
+#include "wallgridbusiness.h"
+#include "wallgridinit.h"
+#include "wallview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace WALLGRID;
+
+namespace {
+
+bool save(QWidget& widget, const QString& file)
+{
+    QTest::qWait(300); // let the style sheet and the layouts settle
+    if (!widget.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+class Driver
+{
+public:
+    explicit Driver(MainWindow& window) : m_window(window) {}
+
+    QPushButton* button(const char* name) const { return m_window.findChild<QPushButton*>(QLatin1String(name)); }
+    AdjustMatrixCellVideoWt* videoGrid() const { return m_window.findChild<AdjustMatrixCellVideoWt*>(); }
+    AdjustMatrixCellNumWt* numberGrid() const { return m_window.findChild<AdjustMatrixCellNumWt*>(); }
+
+    void mouse(QEvent::Type type, QWidget* target, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        const QPoint inWindow = target->mapTo(&m_window, target->rect().center());
+        QMouseEvent event(type, inWindow, m_window.mapToGlobal(inWindow), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(m_window.windowHandle(), &event);
+    }
+    void clickCell(int index)
+    {
+        mouse(QEvent::MouseButtonPress, videoGrid()->findMatrixCell(index), Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, videoGrid()->findMatrixCell(index), Qt::LeftButton, Qt::NoButton);
+    }
+    void split(int index, int count)
+    {
+        clickCell(index);
+        button("splitCellBt")->click();
+        button(qPrintable(QStringLiteral("splitScreen_%1").arg(count)))->click();
+    }
+    // Checks `count` channels from the first channel on, as the operator would.
+    static void checkChannels(int first, int count)
+    {
+        int seen = 0;
+        for (QTreeWidgetItemIterator it(SetCellChannelsDlg::instance()->channelTree()); *it; ++it) {
+            if ((*it)->type() != ChannelTreeWt::ChannelItem)
+                continue;
+            if (seen >= first && seen < first + count)
+                (*it)->setCheckState(0, Qt::Checked);
+            ++seen;
+        }
+    }
+    void setChannels(int index, int first, int count)
+    {
+        clickCell(index);
+        button("setChannelsBt")->click();
+        SetCellChannelsDlg::instance()->findChild<QCheckBox*>("slideShow")->setChecked(false);
+        checkChannels(first, count);
+        SetCellChannelsDlg::instance()->findChild<QPushButton*>("setBt")->click();
+    }
+
+private:
+    MainWindow& m_window;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    char name[] = "demo-alarmclient";
+    char platform[] = "demo-platform";
+    char* args[] = {argv[0], name, platform, nullptr};
+    int count = 3;
+    QApplication app(count, args);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: workspace_screenshots OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir output(QDir(argv[1]).absolutePath());
+    QTemporaryDir programDir;
+    if (!programDir.isValid() || !QDir::setCurrent(programDir.path()) || !QDir().mkpath("WallgridDB"))
+        return 1;
+    ZOCOMMON::ZoSingleton<WallgridInit>::_instance(); // translation and style sheet
+
+    const ChannelList channels = demoChannelList(6, 8);
+    auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
+    chanbook.beginWrite();
+    chanbook.addAllGroups(channels.groups);
+    chanbook.addAllChannels(channels.channels);
+    chanbook.endWrite();
+
+    const QString stateFile = programDir.filePath("wall.json");
+    relaydesk_testing::MatrixSimProcess sim(stateFile);
+    if (!sim.start(relaydesk_testing::freeLoopbackPort(), {"--rows", "3", "--columns", "4"})) {
+        std::fprintf(stderr, "matrixsim did not start\n");
+        return 1;
+    }
+    WallgridBusiness::setChannelTreeReloader(&SetCellChannelsDlg::reloadChannelTree);
+    auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    business.addServer(makeServer(QStringLiteral("大厅电视墙"), QStringLiteral("127.0.0.1"), sim.port()));
+
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    Driver driver(window);
+    driver.button("serverConnectBt")->click();
+    if (!QTest::qWaitFor([&] { return driver.videoGrid()->findMatrixCell(11) != nullptr; }, 10000)) {
+        std::fprintf(stderr, "no wall from matrixsim\n");
+        return 1;
+    }
+    driver.split(0, 9);
+    driver.split(5, 16);
+    driver.split(6, 1);
+    driver.setChannels(0, 0, 9);
+    driver.setChannels(5, 8, 12);
+    driver.setChannels(6, 20, 1);
+    driver.clickCell(5);
+    QTest::qWait(500); // the server has written its state
+    bool ok = save(window, output.filePath("main-window.png"));
+
+    relaydesk::WallWindow wallWindow(stateFile, QStringLiteral("127.0.0.1:%1").arg(sim.port()));
+    wallWindow.start();
+    wallWindow.show();
+    if (!QTest::qWaitForWindowExposed(&wallWindow))
+        return 1;
+    ok = save(wallWindow, output.filePath("matrixsim-window.png")) && ok;
+
+    driver.button("setChannelsBt")->click();
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::instance();
+    dialog->findChild<QCheckBox*>("slideShow")->setChecked(true);
+    dialog->channelTree()->expandAll();
+    Driver::checkChannels(0, 3);
+    ok = save(*dialog, output.filePath("set-channels-dialog.png")) && ok;
+    dialog->findChild<QPushButton*>("cancelBt")->click();
+
+    whenModal<QDialog>([](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>("rowEdt")->setText(QStringLiteral("3"));
+        dialog->findChild<QPushButton*>("nextBt")->click();
+    });
+    driver.button("arrangeScreenBt")->click();
+    QTest::qWait(300); // the numbering grid is laid out
+    driver.mouse(QEvent::MouseButtonPress, driver.numberGrid()->findMatrixCell(0), Qt::LeftButton, Qt::LeftButton);
+    driver.mouse(QEvent::MouseMove, driver.numberGrid()->findMatrixCell(5), Qt::NoButton, Qt::LeftButton);
+    driver.mouse(QEvent::MouseButtonRelease, driver.numberGrid()->findMatrixCell(5), Qt::LeftButton, Qt::NoButton);
+    ok = save(window, output.filePath("arrange-state.png")) && ok;
+    driver.button("canelBt")->click();
+    return ok ? 0 : 1;
+}
