@@ -1,5 +1,8 @@
 #include "matrixcell.h"
 
+#include "cellimages.h"
+
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -41,12 +44,25 @@ void MatrixCell::mousePressEvent(QMouseEvent* event)
     emit signalMatrixCellClicked(m_cellIndex);
 }
 
+void MatrixCell::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange)
+        CellImages::clear(); // the looks kept were drawn by the style before
+    QWidget::changeEvent(event);
+}
+
 void MatrixCell::paintEvent(QPaintEvent* event)
 {
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    // The style sheet picks the look by class, selection and state.
+    const QString look =
+        QStringLiteral("look %1 %2 %3").arg(QLatin1String(metaObject()->className())).arg(m_selected).arg(int(option.state));
+    const CellImage background = CellImages::find(
+        *this, painter.device()->devicePixelRatioF(), look, [this] { return rect(); },
+        [&](QPainter& imagePainter) { style()->drawPrimitive(QStyle::PE_Widget, &option, &imagePainter, this); });
+    painter.drawImage(background.offset, background.image);
     painter.end();
     QWidget::paintEvent(event);
 }
@@ -62,9 +78,23 @@ void MatrixCell::paintCellNumber(QPainter& painter, const QColor& color, bool it
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(pointSize);
     font.setItalic(italic);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, width(), height()), Qt::AlignCenter, QString::number(m_cellNumber));
+    const QString text = QString::number(m_cellNumber);
+    // The image covers the ink wherever drawText puts it: the text box and the glyphs' own
+    // bounds, with room for rounding.
+    const auto inkArea = [&] {
+        const QFontMetrics metrics(font, this);
+        const QRect box = metrics.boundingRect(rect(), Qt::AlignCenter, text);
+        const QRect ink = metrics.boundingRect(text).translated(box.left(), box.top() + metrics.ascent());
+        return box.united(ink).adjusted(-2, -2, 2, 2);
+    };
+    const auto paintText = [&](QPainter& imagePainter) {
+        imagePainter.setFont(font);
+        imagePainter.setPen(color);
+        imagePainter.drawText(rect(), Qt::AlignCenter, text);
+    };
+    const QString what = QStringLiteral("number %1 %2 %3").arg(text, font.key(), color.name(QColor::HexArgb));
+    const CellImage number = CellImages::find(*this, painter.device()->devicePixelRatioF(), what, inkArea, paintText);
+    painter.drawImage(number.offset, number.image);
 }
 
 } // namespace WALLGRID

@@ -80,6 +80,7 @@ private slots:
     void noNumberBelowOne();
     void selectionLook_data();
     void selectionLook();
+    void newStyleSheetShows();
     void splitLinesAtComputedPositions_data();
     void splitLinesAtComputedPositions();
     void pressReportsIndexAndIsConsumed();
@@ -235,6 +236,21 @@ void TestMatrixCell::selectionLook()
     }
     QCOMPARE(image.pixel(borderWidth, 20), fill);
     QCOMPARE(image.pixel(30, 20), fill);
+}
+
+// Cells that look alike share what they paint; a style sheet set later must still show.
+void TestMatrixCell::newStyleSheetShows()
+{
+    MatrixCellForAdjustVideo cell;
+    cell.setFixedSize(60, 40);
+    QCOMPARE(render(cell).pixel(30, 20), background);
+
+    const QString programStyle = qApp->styleSheet();
+    qApp->setStyleSheet(programStyle + QStringLiteral("QWidget[matrixVideoCell=\"true\"] { background-color: #102030; }"));
+    const QRgb changed = render(cell).pixel(30, 20);
+    qApp->setStyleSheet(programStyle);
+    QCOMPARE(changed, qRgb(0x10, 0x20, 0x30));
+    QCOMPARE(render(cell).pixel(30, 20), background);
 }
 
 void TestMatrixCell::splitLinesAtComputedPositions_data()
