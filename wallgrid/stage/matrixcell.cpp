@@ -10,6 +10,24 @@
 
 namespace WALLGRID {
 
+namespace {
+
+// All that the style sheet can choose a cell's look by: the style (one for each style sheet in
+// force), the cell's parent (rules for its ancestors), its class, name, properties and state.
+QString lookKey(const QWidget& cell, QStyle::State state)
+{
+    QString key = QStringLiteral("look %1 %2 %3 %4 %5")
+                      .arg(quintptr(cell.style()), 0, 16)
+                      .arg(quintptr(cell.parentWidget()), 0, 16)
+                      .arg(QLatin1String(cell.metaObject()->className()), cell.objectName())
+                      .arg(int(state));
+    for (const QByteArray& name : cell.dynamicPropertyNames())
+        key += QLatin1Char(' ') + QLatin1String(name) + QLatin1Char('=') + cell.property(name).toString();
+    return key;
+}
+
+} // namespace
+
 MatrixCell::MatrixCell(QWidget* parent)
     : MatrixCell(parent, "matrixCell")
 {
@@ -56,11 +74,8 @@ void MatrixCell::paintEvent(QPaintEvent* event)
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
-    // The style sheet picks the look by class, selection and state.
-    const QString look =
-        QStringLiteral("look %1 %2 %3").arg(QLatin1String(metaObject()->className())).arg(m_selected).arg(int(option.state));
     const CellImage background = CellImages::find(
-        *this, painter.device()->devicePixelRatioF(), look, [this] { return rect(); },
+        *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state), [this] { return rect(); },
         [&](QPainter& imagePainter) { style()->drawPrimitive(QStyle::PE_Widget, &option, &imagePainter, this); });
     painter.drawImage(background.offset, background.image);
     painter.end();

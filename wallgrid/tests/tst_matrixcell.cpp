@@ -81,6 +81,7 @@ private slots:
     void selectionLook_data();
     void selectionLook();
     void newStyleSheetShows();
+    void lookFollowsContainerStyleSheet();
     void splitLinesAtComputedPositions_data();
     void splitLinesAtComputedPositions();
     void pressReportsIndexAndIsConsumed();
@@ -251,6 +252,25 @@ void TestMatrixCell::newStyleSheetShows()
     qApp->setStyleSheet(programStyle);
     QCOMPARE(changed, qRgb(0x10, 0x20, 0x30));
     QCOMPARE(render(cell).pixel(30, 20), background);
+}
+
+// Cells of one size but under containers styled apart do not share a look.
+void TestMatrixCell::lookFollowsContainerStyleSheet()
+{
+    QWidget plain;
+    QWidget tinted;
+    tinted.setStyleSheet(QStringLiteral("QWidget[matrixVideoCell=\"true\"] { background-color: #102030; }"));
+    QList<QRgb> fills;
+    for (QWidget* container : {&plain, &tinted}) {
+        auto* cell = new MatrixCellForAdjustVideo(container);
+        cell->setFixedSize(60, 40);
+        container->resize(60, 40);
+        container->show();
+        QVERIFY(QTest::qWaitForWindowExposed(container));
+        fills << cell->grab().toImage().pixel(30, 20);
+    }
+    QCOMPARE(fills.at(0), background);
+    QCOMPARE(fills.at(1), qRgb(0x10, 0x20, 0x30));
 }
 
 void TestMatrixCell::splitLinesAtComputedPositions_data()
