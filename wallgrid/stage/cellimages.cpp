@@ -2,6 +2,8 @@
 
 #include <QCache>
 
+#include <climits>
+
 namespace WALLGRID {
 namespace CellImages {
 
