@@ -1,6 +1,7 @@
 // Times the video grid on a wall of 36 screens, each split into 36 windows (1296 windows):
 // building it from a layout report (with the repaint that shows it), laying it out again
-// at a new size, and the repaint after that. Beside it a bare QGridLayout of as many plain
+// at the other of two sizes, and the repaint after that; also the repaint at a size never
+// shown before, where nothing painted for an earlier size can be reused. Beside it a bare QGridLayout of as many plain
 // widgets as the wall has windows does the same. Both run with Wallgrid's style sheet, as
 // in the program. Run offscreen (QT_QPA_PLATFORM=offscreen) or under Xvfb.
 //   bench_stage [rounds]      (default 15 of each)
@@ -38,6 +39,7 @@ struct Timings
     Timing build;    // from nothing to a painted grid
     Timing relayout; // a new size: widgets placed, nothing painted yet
     Timing repaint;  // painting the grid at its new place
+    Timing freshRepaint; // painting it at a size it never had before
 };
 
 // What the business object makes of the server's report for such a wall.
@@ -83,8 +85,8 @@ public:
     explicit Scene(QWidget& window) : m_window(window) {}
     virtual ~Scene() = default;
 
-    // One build and two relayouts; false when a layout did not come out as it should.
-    bool run(Timings& timings)
+    // One build and three relayouts; false when a layout did not come out as it should.
+    bool run(Timings& timings, int round)
     {
         timings.build.milliseconds.push_back(timed([&] {
             build();
@@ -102,7 +104,12 @@ public:
             if (!endsAt(lastWindow(), size))
                 return false;
         }
-        return true;
+        // Two pixels less per cell each round, for 40 rounds.
+        const QSize fresh = sizes[1] - QSize(2 * side, 2 * side) * (round % 40 + 1);
+        relayout(fresh);
+        settle();
+        timings.freshRepaint.milliseconds.push_back(timed([&] { paint(m_window); }));
+        return endsAt(lastWindow(), fresh);
     }
 
 protected:
@@ -204,8 +211,8 @@ int main(int argc, char* argv[])
     Timings plain;
     for (int round = 0; round < rounds; ++round) {
         // Alternate the order so that neither side always runs on a warmer cache.
-        const bool ok = round % 2 == 0 ? gridScene.run(grid) && plainScene.run(plain)
-                                       : plainScene.run(plain) && gridScene.run(grid);
+        const bool ok = round % 2 == 0 ? gridScene.run(grid, round) && plainScene.run(plain, round)
+                                       : plainScene.run(plain, round) && gridScene.run(grid, round);
         if (!ok) {
             std::fprintf(stderr, "a scene was not laid out to its size\n");
             return 2;
@@ -219,5 +226,6 @@ int main(int argc, char* argv[])
     print("build", grid.build, plain.build);
     print("relayout", grid.relayout, plain.relayout);
     print("repaint", grid.repaint, plain.repaint);
+    print("new size", grid.freshRepaint, plain.freshRepaint);
     return 0;
 }

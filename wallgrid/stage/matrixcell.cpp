@@ -1,11 +1,32 @@
 #include "matrixcell.h"
 
+#include "cellimages.h"
+
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 
 namespace WALLGRID {
+
+namespace {
+
+// All that the style sheet can choose a cell's look by: the style (one for each style sheet in
+// force), the cell's parent (rules for its ancestors), its class, name, properties and state.
+QString lookKey(const QWidget& cell, QStyle::State state)
+{
+    QString key = QStringLiteral("look %1 %2 %3 %4 %5")
+                      .arg(quintptr(cell.style()), 0, 16)
+                      .arg(quintptr(cell.parentWidget()), 0, 16)
+                      .arg(QLatin1String(cell.metaObject()->className()), cell.objectName())
+                      .arg(int(state));
+    for (const QByteArray& name : cell.dynamicPropertyNames())
+        key += QLatin1Char(' ') + QLatin1String(name) + QLatin1Char('=') + cell.property(name).toString();
+    return key;
+}
+
+} // namespace
 
 MatrixCell::MatrixCell(QWidget* parent)
     : MatrixCell(parent, "matrixCell")
@@ -41,12 +62,22 @@ void MatrixCell::mousePressEvent(QMouseEvent* event)
     emit signalMatrixCellClicked(m_cellIndex);
 }
 
+void MatrixCell::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange)
+        CellImages::clear(); // the looks kept were drawn by the style before
+    QWidget::changeEvent(event);
+}
+
 void MatrixCell::paintEvent(QPaintEvent* event)
 {
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    const CellImage background = CellImages::find(
+        *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state), [this] { return rect(); },
+        [&](QPainter& imagePainter) { style()->drawPrimitive(QStyle::PE_Widget, &option, &imagePainter, this); });
+    painter.drawImage(background.offset, background.image);
     painter.end();
     QWidget::paintEvent(event);
 }
@@ -62,9 +93,23 @@ void MatrixCell::paintCellNumber(QPainter& painter, const QColor& color, bool it
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(pointSize);
     font.setItalic(italic);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, width(), height()), Qt::AlignCenter, QString::number(m_cellNumber));
+    const QString text = QString::number(m_cellNumber);
+    // The image covers the ink wherever drawText puts it: the text box and the glyphs' own
+    // bounds, with room for rounding.
+    const auto inkArea = [&] {
+        const QFontMetrics metrics(font, this);
+        const QRect box = metrics.boundingRect(rect(), Qt::AlignCenter, text);
+        const QRect ink = metrics.boundingRect(text).translated(box.left(), box.top() + metrics.ascent());
+        return box.united(ink).adjusted(-2, -2, 2, 2);
+    };
+    const auto paintText = [&](QPainter& imagePainter) {
+        imagePainter.setFont(font);
+        imagePainter.setPen(color);
+        imagePainter.drawText(rect(), Qt::AlignCenter, text);
+    };
+    const QString what = QStringLiteral("number %1 %2 %3").arg(text, font.key(), color.name(QColor::HexArgb));
+    const CellImage number = CellImages::find(*this, painter.device()->devicePixelRatioF(), what, inkArea, paintText);
+    painter.drawImage(number.offset, number.image);
 }
 
 } // namespace WALLGRID

@@ -37,11 +37,13 @@ protected:
     // For subclasses with a look of their own: lookProperty names it in the style sheet.
     MatrixCell(QWidget* parent, const char* lookProperty);
 
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
     // Draws cellNumber centred, in Arial sized after the cell's shorter side; nothing for
-    // numbers below 1.
+    // numbers below 1. Both this and the style's background are painted once for all cells
+    // that look alike and then copied (CellImages).
     void paintCellNumber(QPainter& painter, const QColor& color, bool italic) const;
 
 private:

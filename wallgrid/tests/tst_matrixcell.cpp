@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,10 +74,14 @@ private slots:
     void initTestCase();
     void numberFollowsShorterSide_data();
     void numberFollowsShorterSide();
+    void numberIsTheTextDrawnInPlace_data();
+    void numberIsTheTextDrawnInPlace();
     void noNumberBelowOne_data();
     void noNumberBelowOne();
     void selectionLook_data();
     void selectionLook();
+    void newStyleSheetShows();
+    void lookFollowsContainerStyleSheet();
     void splitLinesAtComputedPositions_data();
     void splitLinesAtComputedPositions();
     void pressReportsIndexAndIsConsumed();
@@ -125,6 +130,51 @@ void TestMatrixCell::numberFollowsShorterSide()
     QVERIFY(qAbs(drawn.center().x() - size.width() / 2) <= 3);
     QVERIFY(qAbs(drawn.center().y() - size.height() / 2) <= 3);
     QVERIFY(countPixels(image, ink) > 0); // the number's own colour, not just its anti-aliasing
+}
+
+void TestMatrixCell::numberIsTheTextDrawnInPlace_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("number");
+    // Sizes on either side of 64-pixel glyphs, of both parities; each cell is first shown at
+    // another size, so a number kept from that paint would show.
+    QTest::newRow("numbering, small") << Numbering << QSize(90, 61) << 7;
+    QTest::newRow("numbering, large") << Numbering << QSize(266, 150) << 36;
+    QTest::newRow("numbering, large, odd") << Numbering << QSize(267, 151) << 36;
+    QTest::newRow("video, small") << Video << QSize(75, 120) << 12;
+    QTest::newRow("video, large") << Video << QSize(213, 120) << 8;
+    QTest::newRow("video, larger, odd") << Video << QSize(321, 199) << 25;
+}
+
+// The number looks exactly as the text drawn straight onto the cell would.
+void TestMatrixCell::numberIsTheTextDrawnInPlace()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QSize, size);
+    QFETCH(int, number);
+
+    auto cell = makeCell(kind);
+    cell->setFixedSize(size.transposed());
+    cell->setCellNumber(number);
+    render(*cell);
+    cell->setFixedSize(size);
+    const QImage drawn = render(*cell);
+    QVERIFY(!drawn.isNull());
+
+    cell->setCellNumber(-1);
+    QImage expected = render(*cell);
+    expected.setDotsPerMeterX(qRound(cell->logicalDpiX() / 0.0254));
+    expected.setDotsPerMeterY(qRound(cell->logicalDpiY() / 0.0254));
+    QPainter painter(&expected);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(int(0.4 * qMin(size.width(), size.height())));
+    font.setItalic(kind == Video);
+    painter.setFont(font);
+    painter.setPen(kind == Video ? Qt::darkGray : Qt::white);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QString::number(number));
+    painter.end();
+    QCOMPARE(drawn, expected);
 }
 
 void TestMatrixCell::noNumberBelowOne_data()
@@ -187,6 +237,40 @@ void TestMatrixCell::selectionLook()
     }
     QCOMPARE(image.pixel(borderWidth, 20), fill);
     QCOMPARE(image.pixel(30, 20), fill);
+}
+
+// Cells that look alike share what they paint; a style sheet set later must still show.
+void TestMatrixCell::newStyleSheetShows()
+{
+    MatrixCellForAdjustVideo cell;
+    cell.setFixedSize(60, 40);
+    QCOMPARE(render(cell).pixel(30, 20), background);
+
+    const QString programStyle = qApp->styleSheet();
+    qApp->setStyleSheet(programStyle + QStringLiteral("QWidget[matrixVideoCell=\"true\"] { background-color: #102030; }"));
+    const QRgb changed = render(cell).pixel(30, 20);
+    qApp->setStyleSheet(programStyle);
+    QCOMPARE(changed, qRgb(0x10, 0x20, 0x30));
+    QCOMPARE(render(cell).pixel(30, 20), background);
+}
+
+// Cells of one size but under containers styled apart do not share a look.
+void TestMatrixCell::lookFollowsContainerStyleSheet()
+{
+    QWidget plain;
+    QWidget tinted;
+    tinted.setStyleSheet(QStringLiteral("QWidget[matrixVideoCell=\"true\"] { background-color: #102030; }"));
+    QList<QRgb> fills;
+    for (QWidget* container : {&plain, &tinted}) {
+        auto* cell = new MatrixCellForAdjustVideo(container);
+        cell->setFixedSize(60, 40);
+        container->resize(60, 40);
+        container->show();
+        QVERIFY(QTest::qWaitForWindowExposed(container));
+        fills << cell->grab().toImage().pixel(30, 20);
+    }
+    QCOMPARE(fills.at(0), background);
+    QCOMPARE(fills.at(1), qRgb(0x10, 0x20, 0x30));
 }
 
 void TestMatrixCell::splitLinesAtComputedPositions_data()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace WALLGRID {
+
+// Pixels that a cell paints, and where in the cell they go.
+struct CellImage
+{
+    QPoint offset;
+    QImage image;
+};
+
+// Images of the parts of a cell that are slow to paint and look the same in every cell of one
+// look and size, shared by all cells. The style sheet fills the vertical lines of a border as
+// thick-line rasterisations, and Qt does not cache glyphs above 64 pixels but fills their
+// outlines on every paint; a wall of cells repaints both many times over.
+namespace CellImages {
+
+// The image that `what` names for cells of this one's size, pixel ratio and resolution. When
+// missing, paint draws it into the cell's area (in cell coordinates) that area() tells. The
+// painter is moved by whole pixels only, so the image holds the very pixels that painting
+// straight onto the cell gives.
+CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what, const std::function<QRect()>& area,
+               const std::function<void(QPainter&)>& paint);
+
+// Drops every image: for a change of style, after which the same names look different.
+void clear();
+
+} // namespace CellImages
+} // namespace WALLGRID
