@@ -7,7 +7,7 @@ int main(int argc, char* argv[])
     QtSingleApplication app(WALLGRID::WallgridInit::applicationId, argc, argv);
     // SIGINT/SIGTERM end the event loop cleanly; one that comes during start-up or the
     // hand-over to a running instance is kept until then, not fatal.
-    WALLGRID::QuitOnSignal quitOnSignal;
+    ZOCOMMON::QuitOnSignal quitOnSignal;
     auto& init = ZOCOMMON::ZoSingleton<WALLGRID::WallgridInit>::_instance();
     if (!init.startApplication(app))
         return 0;

@@ -190,6 +190,7 @@ void ChannelTreeWt::showAllItems()
 
 void ChannelTreeWt::filterChannelTree(const QString& text)
 {
+    m_filterText = text;
     const QString key = text.toLower();
     if (key.isEmpty()) {
         showAllItems();

@@ -32,6 +32,8 @@ public:
     // Shows the items whose text contains `text` (any letter case), everything below them
     // and the groups leading to them; an empty text shows the whole tree.
     void filterChannelTree(const QString& text);
+    // The text of the last filter, kept so that a refilled tree can be filtered again.
+    const QString& filterText() const { return m_filterText; }
 
     // "groupUid;deviceId;channelIndex": what a channel item keeps to rebuild its record.
     static QString channelKey(const ChannelInfo& channel);
@@ -44,6 +46,7 @@ private:
     bool isCheckedChannel(const QTreeWidgetItem* item) const;
 
     QMap<QString, QTreeWidgetItem*> m_groupItems; // by groupUid
+    QString m_filterText;
 };
 
 } // namespace WALLGRID

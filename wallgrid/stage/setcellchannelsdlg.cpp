@@ -99,6 +99,8 @@ void SetCellChannelsDlg::reloadChannelTree()
     readChannelList(groups, channels);
     tree->addChannelGroups(groups);
     tree->addChannels(channels);
+    // The search still stands in the field: the new list is shown through it too.
+    tree->filterChannelTree(tree->filterText());
 }
 
 void SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)

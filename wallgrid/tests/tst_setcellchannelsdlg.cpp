@@ -91,6 +91,7 @@ private slots:
     void setRefusals_data();
     void setRefusals();
     void searchFiltersOnReturnAndButton();
+    void searchFilterSurvivesAReload();
     void slideShowControlsFollowTheCheckBox();
     void resetHidesTheDialogAndKeepsCheckMarks();
     void republishedListReplacesTheTreeWhileOpen();
@@ -236,6 +237,36 @@ void TestSetCellChannelsDlg::searchFiltersOnReturnAndButton()
     for (int i = 0; i < tree()->topLevelItemCount(); ++i)
         QVERIFY(!tree()->topLevelItem(i)->isHidden());
     tree()->uncheckAllItems();
+    dialog->hide();
+}
+
+void TestSetCellChannelsDlg::searchFilterSurvivesAReload()
+{
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(&m_workspace, 1);
+    auto* search = child<QLineEdit>("searchEdit");
+    search->setText(QStringLiteral("camera 1-"));
+    child<QPushButton>("searchBt")->click();
+    // Typed but not searched for: the tree keeps showing what was searched.
+    search->setText(QStringLiteral("camera 1-2"));
+
+    QTest::qWait(20); // a modification time of its own
+    publish(3, 4, QStringLiteral(" again"));
+    business().slotDetectChannelXMLTimerTimeout();
+    QCOMPARE(tree()->topLevelItem(0)->text(0), QStringLiteral("Group 0 again"));
+    QVERIFY(tree()->topLevelItem(0)->isHidden());
+    QVERIFY(!tree()->topLevelItem(1)->isHidden());
+    QVERIFY(tree()->topLevelItem(1)->isExpanded());
+    QVERIFY(!tree()->topLevelItem(1)->child(0)->isHidden());
+    QVERIFY(tree()->topLevelItem(2)->isHidden());
+    QCOMPARE(search->text(), QStringLiteral("camera 1-2"));
+
+    // Cleared, the next reload shows everything.
+    search->clear();
+    QTest::qWait(20);
+    publish(3, 4);
+    business().slotDetectChannelXMLTimerTimeout();
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+        QVERIFY(!tree()->topLevelItem(i)->isHidden());
     dialog->hide();
 }
 

@@ -8,9 +8,11 @@
 //       the same, and shows the wall in a window, redrawn after every change.
 //   matrixsim --dump [--address A] [--port P]
 //       prints the state of the simulator running there as JSON and exits.
+// SIGTERM or SIGINT stop it with exit code 0 once the state file holds the last change.
 // Bad usage ends with exit code 2 and one line on standard error that names the argument;
 // other failures (a state file it cannot read or write, a port it cannot listen on) with 1.
 
+#include "quitonsignal.h"
 #include "relaydeskwire.h"
 #include "simserver.h"
 #include "wallstate.h"
@@ -88,6 +90,9 @@ int number(const QCommandLineParser& parser, const QString& option, int fallback
 int main(int argc, char* argv[])
 {
     const auto app = WallWindow::makeApplication(argc, argv);
+    // Stopped with SIGTERM/SIGINT, the event loop ends and the server's destructor writes a
+    // change that is still on its way to the state file.
+    ZOCOMMON::QuitOnSignal quitOnSignal;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Matrix-server simulator on the Relaydesk wire."));
     parser.addHelpOption();

@@ -44,7 +44,10 @@ SimServer::SimServer(const WallState& wall, const QString& stateFile, QObject* p
     connect(m_server, &QTcpServer::newConnection, this, &SimServer::accept);
 }
 
-SimServer::~SimServer() = default;
+SimServer::~SimServer()
+{
+    saveIfChanged(); // the writer's destructor then writes it before it stops
+}
 
 bool SimServer::listen(const QHostAddress& address, quint16 port)
 {

@@ -58,7 +58,8 @@ QVector<WallCell> wallCells(const QJsonObject& state)
 WallView::WallView(QWidget* parent)
     : QWidget(parent)
 {
-    setMinimumSize(480, 300);
+    // Small enough for the demo's place beside a centred Wallgrid on a 1920-pixel screen.
+    setMinimumSize(400, 280);
 }
 
 void WallView::setState(const QJsonObject& state)

@@ -71,6 +71,15 @@ public:
         if (!m_process.waitForFinished(5000))
             kill();
     }
+    // Sends the signal and waits for the end: the exit code, or -1 when the signal killed it
+    // (or it did not end).
+    int exitCodeAfter(int number)
+    {
+        signal(number);
+        if (!m_process.waitForFinished(5000) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
     // Stops the process where it stands (SIGSTOP), as a hung server; thaw() lets it go on.
     void freeze() { signal(SIGSTOP); }
     void thaw() { signal(SIGCONT); }

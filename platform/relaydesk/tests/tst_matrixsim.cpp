@@ -196,6 +196,8 @@ private slots:
     void reportsItsWall();
     void appliesAndLogsOperations();
     void keepsWallAcrossRestarts();
+    void stopSignalWritesTheLastChange_data();
+    void stopSignalWritesTheLastChange();
     void dumpsStateOnRequest();
     void dumpsTheLargestWall();
     void dropsBadClientAndServesOthers_data();
@@ -297,6 +299,27 @@ void TestMatrixSim::keepsWallAcrossRestarts()
                                     .toObject().value(QStringLiteral("channels")).toArray().first().toObject();
     QCOMPARE(channel.value(QStringLiteral("name")).toString(), QStringLiteral("大门"));
     QCOMPARE(channel.value(QStringLiteral("channel")).toInt(), 3);
+}
+
+void TestMatrixSim::stopSignalWritesTheLastChange_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestMatrixSim::stopSignalWritesTheLastChange()
+{
+    QFETCH(int, signalNumber);
+    MatrixSimProcess sim(stateFile());
+    QVERIFY(sim.start(freeLoopbackPort()));
+    WireClient client;
+    QVERIFY(client.connectTo(sim.port()));
+    client.send(op("splitScreen", {{"screen", 5}, {"split", 25}}));
+    QVERIFY(!client.layout().isEmpty()); // applied; its write may still be on the way
+    QCOMPARE(sim.exitCodeAfter(signalNumber), 0);
+    QCOMPARE(sim.state().value(QStringLiteral("screens")).toArray().at(5).toObject()
+                 .value(QStringLiteral("split")).toInt(), 25);
 }
 
 void TestMatrixSim::dumpsStateOnRequest()

@@ -44,6 +44,7 @@ private slots:
     void cellsFollowTheArrangedOrder();
     void incompleteStateShowsNothing();
     void followsTheRewrittenStateFile();
+    void fitsBesideACentredWallgrid();
     void realSimulatorRunsWithItsWindow();
 };
 
@@ -111,6 +112,16 @@ void TestWallView::followsTheRewrittenStateFile()
     QVERIFY(!follower.reload()); // gone: nothing to show, nothing reported
 }
 
+void TestWallView::fitsBesideACentredWallgrid()
+{
+    // scripts/run places it right of Wallgrid's 1024-pixel window on a 1920-pixel screen.
+    WallWindow window(QString(), QStringLiteral("127.0.0.1:9010"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window)); // its layout now sets the minimum
+    window.resize(440, 360);
+    QCOMPARE(window.size(), QSize(440, 360));
+}
+
 void TestWallView::realSimulatorRunsWithItsWindow()
 {
     QTemporaryDir dir;
@@ -118,6 +129,7 @@ void TestWallView::realSimulatorRunsWithItsWindow()
     QVERIFY(sim.start(relaydesk_testing::freeLoopbackPort(), {"--window"}));
     QVERIFY(sim.isRunning());
     QTRY_COMPARE(sim.state().value("screenCount").toInt(), 12); // written just after it listens
+    QCOMPARE(sim.exitCodeAfter(SIGTERM), 0); // the window does not stand in the way of a clean stop
 }
 
 QTEST_MAIN(TestWallView)

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace WALLGRID {
+namespace ZOCOMMON {
 
 #ifdef Q_OS_UNIX
 namespace {
@@ -60,4 +60,4 @@ QuitOnSignal::QuitOnSignal(QObject* parent)
 QuitOnSignal::~QuitOnSignal() = default;
 #endif
 
-} // namespace WALLGRID
+} // namespace ZOCOMMON
