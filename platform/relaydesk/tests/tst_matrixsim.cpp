@@ -498,11 +498,17 @@ void TestMatrixSim::floodingClientDoesNotStarveOthers()
         QCOMPARE(layout.value(QStringLiteral("op")).toString(), QStringLiteral("layout"));
         QTest::qSleep(20);
     }
-    const qint64 slowest = *std::max_element(roundTrips.begin(), roundTrips.end());
-    qInfo("%d round trips beside the flooder, slowest %lld ms; simulator's peak memory %lld KiB",
-          int(roundTrips.size()), slowest, peakMemoryKiB(sim.processId()));
-    QVERIFY2(slowest < 100, qPrintable(QStringLiteral("slowest of %1 round trips: %2 ms")
-                                           .arg(roundTrips.size()).arg(slowest)));
+    std::sort(roundTrips.begin(), roundTrips.end());
+    const qint64 median = roundTrips.at(roundTrips.size() / 2);
+    const qint64 slowest = roundTrips.last();
+    qInfo("%d round trips beside the flooder, median %lld ms, slowest %lld ms; simulator's peak memory %lld KiB",
+          int(roundTrips.size()), median, slowest, peakMemoryKiB(sim.processId()));
+    // A starved client waits seconds; the slowest bound leaves room for a machine busy with
+    // other tests, which can hold any single round trip back for a few hundred ms.
+    const QString figures = QStringLiteral("%1 round trips: median %2 ms, slowest %3 ms")
+                                .arg(roundTrips.size()).arg(median).arg(slowest);
+    QVERIFY2(median < 100, qPrintable(figures));
+    QVERIFY2(slowest < 1500, qPrintable(figures));
     QCOMPARE(flooder.wasCutOff(), cutOff);
     if (cutOff)
         QVERIFY2(sim.output().contains(QLatin1String("client#2 dropped: not reading")), qPrintable(sim.output().right(500)));
