@@ -104,6 +104,13 @@ size_t findZeroPair(const uint8_t *data, size_t size, size_t from)
 
 bool findStartCode(const uint8_t *data, size_t size, size_t from, size_t *at, size_t *length)
 {
+    // A frame opens with a start code: found without a search.
+    if (from + 4 <= size && data[from] == 0 && data[from + 1] == 0 &&
+        (data[from + 2] == 1 || (data[from + 2] == 0 && data[from + 3] == 1))) {
+        *at = from;
+        *length = data[from + 2] == 1 ? 3 : 4;
+        return true;
+    }
     size_t i = from;
     while (true) {
         i = findZeroPair(data, size, i);
