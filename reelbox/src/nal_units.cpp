@@ -48,17 +48,23 @@ __attribute__((target("sse2"))) size_t findZeroPairSse2(const uint8_t *data, siz
     return findZeroPairScalar(data, size, i);
 }
 
-// Bytes set where p[j] and p[j + 1] are both zero, for j < 32 (reads p[0..32]).
-__attribute__((target("avx2"))) inline __m256i pairs32(const uint8_t *p)
+// Byte j is zero where p[j] and p[j + 1] both are, for j < 32 (reads p[0..32]).
+__attribute__((target("avx2"))) inline __m256i pairsAsZeros(const uint8_t *p)
 {
     const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-    return _mm256_cmpeq_epi8(_mm256_or_si256(here, next), _mm256_setzero_si256());
+    return _mm256_or_si256(here, next);
 }
 
+__attribute__((target("avx2"))) inline __m256i zeroBytes(__m256i v)
+{
+    return _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+}
+
+// Bit j set when p[j] and p[j + 1] are both zero, for j < 32.
 __attribute__((target("avx2"))) inline uint32_t pairBits32(const uint8_t *p)
 {
-    return uint32_t(_mm256_movemask_epi8(pairs32(p)));
+    return uint32_t(_mm256_movemask_epi8(zeroBytes(pairsAsZeros(p))));
 }
 
 // 128 bytes a round with one test for the whole round; only a round that holds a pair is
@@ -69,8 +75,10 @@ __attribute__((target("avx2"))) size_t findZeroPairAvx2(const uint8_t *data, siz
 {
     for (; i + 129 <= size; i += 128) {
         const uint8_t *p = data + i;
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(pairs32(p), pairs32(p + 32)),
-                                            _mm256_or_si256(pairs32(p + 64), pairs32(p + 96)));
+        // The byte minimum of the four blocks is zero where any of them has a pair.
+        const __m256i low = _mm256_min_epu8(_mm256_min_epu8(pairsAsZeros(p), pairsAsZeros(p + 32)),
+                                            _mm256_min_epu8(pairsAsZeros(p + 64), pairsAsZeros(p + 96)));
+        const __m256i any = zeroBytes(low);
         if (!_mm256_testz_si256(any, any))
             break;
     }
