@@ -97,11 +97,8 @@ bool KixReader::readHeader(IndexSummary *summary)
     }
     m_hasVideo = flags & 1;
     m_hasAudio = (flags >> 16) & 1;
-    if (videoCode) {
+    if (videoCode)
         std::memcpy(summary->videoCode, videoCode, 4);
-        if (isCode(videoCode, "hev1") || isCode(videoCode, "hvc1"))
-            m_codec = VideoCodec::H265;
-    }
     if (audioCode)
         std::memcpy(summary->audioCode, audioCode, 4);
 
@@ -323,11 +320,6 @@ int KixReader::readFrame(int streamType, int n, FrameOutput *out)
     return 0;
 }
 
-bool KixReader::isKeyNal(uint8_t nalHeader) const
-{
-    return nal::isKey(m_codec, nal::type(m_codec, nalHeader));
-}
-
 // Room for a frame of `length` bytes. The buffer grows only for files that grew since open
 // (frames counted at open fit the buffer sized then), and at least doubles when it does.
 bool KixReader::reserveVideo(size_t length)
@@ -366,7 +358,9 @@ int KixReader::readVideo(const Record &rec, FrameOutput *out)
             break; // not a length: the rest stays as it is
         pos += 4 + unit;
     }
-    if (isKeyNal(data[0])) {
+    // The record says whether the frame is a key frame: the sample may open with a delimiter
+    // or SEI in front of the picture, so its first unit does not tell.
+    if (rec.key) {
         // An index without a parameter-set block has nothing to put in front.
         if (prefix > 0)
             std::memcpy(buffer, m_paramSets.data(), prefix);

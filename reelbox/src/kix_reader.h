@@ -6,7 +6,6 @@
 #include "frame_output.h"
 #include "input_file.h"
 #include "kix_format.h"
-#include "nal_units.h"
 
 #include <cstdint>
 #include <memory>
@@ -71,7 +70,6 @@ private:
     bool reserveVideo(size_t length);
     int readVideo(const Record &rec, FrameOutput *out);
     int readAudio(const Record &rec, FrameOutput *out);
-    bool isKeyNal(uint8_t nalHeader) const;
 
     InputFile m_media;
     InputFile m_index;
@@ -80,7 +78,6 @@ private:
     uint64_t m_mediaSizeAtOpen = 0;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
-    VideoCodec m_codec = VideoCodec::H264; // also for indexes that name no codec
     std::vector<uint8_t> m_paramSets;
     std::unique_ptr<uint8_t[]> m_videoBuffer; // [room for the parameter sets][00 00 00 01][frame]
     size_t m_videoCapacity = 0;

@@ -36,6 +36,14 @@ CommandResult run(const std::string &command)
     return r;
 }
 
+void writeAll(const std::string &path, const Bytes &bytes)
+{
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
 std::vector<std::string> lines(const std::string &text)
 {
     std::vector<std::string> out;
@@ -291,6 +299,84 @@ TEST_P(CameraStreams, DecodeFrameExactWithTheStreamsDuration)
     EXPECT_EQ(r.status, 0);
     for (const char *complaint : {"monoton", "timestamp", "dts", "pts"})
         EXPECT_EQ(r.output.find(complaint), std::string::npos) << r.output;
+}
+
+// The packed stream read back through the index reader and through the MP4 reader, frame by
+// frame, as a player gets it: key frames (also those led by a delimiter or SEI) come flagged
+// and behind their parameter sets, both key-frame searches find them, and the frames decode
+// to those of the elementary stream.
+TEST_P(CameraStreams, ReadBackThroughBothReadersDecodeFrameExact)
+{
+    const CameraCase &c = GetParam();
+    const size_t pictures = pack();
+    const Bytes stream = readAll(source());
+    std::vector<int> keys; // frame numbers of the key pictures
+    const std::vector<ByteSpan> units = splitAccessUnits(c.codec, stream.data(), stream.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        for (const NalSpan &n : splitNalUnits(stream.data() + units[i].begin, units[i].end - units[i].begin)) {
+            const int type = nal::type(c.codec, stream[units[i].begin + n.begin]);
+            if (nal::isVcl(c.codec, type)) {
+                if (nal::isKey(c.codec, type))
+                    keys.push_back(int(i + 1));
+                break;
+            }
+        }
+    }
+    const std::vector<std::string> expected = checksums(decodedFrames(source()));
+    const std::string extension = c.codec == VideoCodec::H265 ? ".h265" : ".h264";
+
+    RB_IndexInfo indexInfo;
+    RB_IndexReader *index = RB_OpenFile(mp4.c_str(), nullptr, kix.c_str(), &indexInfo);
+    ASSERT_NE(index, nullptr);
+    RB_MediaInfo mediaInfo;
+    RB_Unpacker *unpacker = RB_OpenUnpkg(mp4.c_str(), &mediaInfo, 0);
+    ASSERT_NE(unpacker, nullptr);
+    ASSERT_EQ(size_t(indexInfo.videoFrames), pictures); // 50: two whole blocks of records
+    ASSERT_EQ(size_t(mediaInfo.videoFrames), pictures);
+    Bytes viaIndex, viaMp4;
+    std::vector<int> indexKeys, mp4Keys;
+    for (int n = 1; n <= int(pictures); ++n) {
+        RB_FrameRequest f = {RB_STREAM_VIDEO, n, nullptr, 0, 0, 0};
+        ASSERT_EQ(RB_ReadFile(index, &f), 1) << "frame " << n;
+        viaIndex.insert(viaIndex.end(), f.data, f.data + f.size);
+        if (f.keyFrame & 0xFF)
+            indexKeys.push_back(n);
+        RB_FrameRequest g = {RB_STREAM_VIDEO, n, nullptr, 0, 0, 0};
+        ASSERT_EQ(RB_UnpkgOneFrame(unpacker, &g), 1) << "frame " << n;
+        viaMp4.insert(viaMp4.end(), g.data, g.data + g.size);
+        if (g.keyFrame & 0xFF)
+            mp4Keys.push_back(n);
+    }
+    EXPECT_EQ(indexKeys, keys);
+    EXPECT_EQ(mp4Keys, keys);
+    // Searches forward from 0 and from each key frame, and backward from the end.
+    std::vector<int> searches{keys.empty() ? -1 : keys.front()};
+    for (size_t i = 0; i < keys.size(); ++i)
+        searches.push_back(i + 1 < keys.size() ? keys[i + 1] : -1);
+    std::vector<int> indexSearches{RB_ReadKeyFrame(index, 0, 1)}, mp4Searches{RB_UnpkgKeyFrame(unpacker, 0, 1)};
+    for (int key : keys) {
+        indexSearches.push_back(RB_ReadKeyFrame(index, key, 1));
+        mp4Searches.push_back(RB_UnpkgKeyFrame(unpacker, key, 1));
+    }
+    EXPECT_EQ(indexSearches, searches);
+    EXPECT_EQ(mp4Searches, searches);
+    const int lastKey = keys.empty() ? -1 : keys.back();
+    EXPECT_EQ(RB_ReadKeyFrame(index, int(pictures), 0), lastKey);
+    EXPECT_EQ(RB_UnpkgKeyFrame(unpacker, int(pictures), 0), lastKey);
+    RB_CloseFile(index);
+    RB_CloseUnpkg(unpacker);
+    // A stream that opens without a key picture (the cut open GOP) has no parameter sets in
+    // front of its first frames: a reader's output decodes only from a key frame on.
+    if (keys.empty() || keys.front() != 1)
+        return;
+
+    for (const auto &read : {std::make_pair("index", &viaIndex), std::make_pair("mp4", &viaMp4)}) {
+        const std::string es = dir.file(std::string("read_") + read.first + extension);
+        writeAll(es, *read.second);
+        EXPECT_EQ(checksums(decodedFrames(es)), expected) << "through the " << read.first << " reader";
+        const CommandResult r = run("ffmpeg -nostdin -v error -i '" + es + "' -f null -");
+        EXPECT_EQ(r.output.substr(0, 400), "") << "through the " << read.first << " reader";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

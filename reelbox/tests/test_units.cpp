@@ -47,6 +47,50 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCodeCase{{0, 0}, 0, false, 0, 0},
                       StartCodeCase{{}, 0, false, 0, 0}));
 
+// The wide search against the obvious byte-by-byte one: buffers of lengths around the block
+// sizes, with zeros, zero pairs (00 00 03) and start codes strewn in, searched from every
+// position.
+TEST(StartCodes, AreFoundLikeAByteByByteSearchInLongBuffers)
+{
+    auto reference = [](const Bytes &d, size_t from, size_t *at, size_t *length) {
+        for (size_t i = from; i + 2 < d.size(); ++i) {
+            if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1) {
+                const bool four = i > from && d[i - 1] == 0;
+                *at = four ? i - 1 : i;
+                *length = four ? 4 : 3;
+                return true;
+            }
+        }
+        return false;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (size_t size : {2u, 31u, 32u, 33u, 34u, 64u, 65u, 127u, 128u, 129u, 130u, 131u, 161u,
+                        255u, 256u, 257u, 300u, 1000u}) {
+        for (int round = 0; round < 20; ++round) {
+            Bytes d(size);
+            for (uint8_t &b : d)
+                b = uint8_t(next() % 64 == 0 ? 0 : 0x40 | (next() & 0x3F));
+            for (int k = 0; k < round % 4; ++k) { // a few pairs and start codes
+                const size_t at = next() % size;
+                const uint8_t pattern[] = {0, 0, uint8_t(next() % 2 ? 1 : 3)};
+                for (size_t j = 0; j < 3 && at + j < size; ++j)
+                    d[at + j] = pattern[j];
+            }
+            for (size_t from = 0; from <= size; ++from) {
+                size_t at = 0, length = 0, wantAt = 0, wantLength = 0;
+                const bool want = reference(d, from, &wantAt, &wantLength);
+                ASSERT_EQ(findStartCode(d.data(), d.size(), from, &at, &length), want)
+                    << "size " << size << " round " << round << " from " << from;
+                if (want) {
+                    ASSERT_EQ(at, wantAt) << "size " << size << " round " << round << " from " << from;
+                    ASSERT_EQ(length, wantLength);
+                }
+            }
+        }
+    }
+}
+
 struct VectorCase {
     VideoCodec codec;
     const char *file;

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "reelbox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,21 +67,43 @@ int countKeyFrames(RB_Unpacker *unpacker, int *first)
     return count;
 }
 
+// Frames come in decode order; with B-frames the last of them is not the one shown last.
+// No stream reorders deeper than the largest picture buffer H.264 and H.265 allow (16
+// frames), so the latest presentation time lies among the last 17 frames. False when the
+// last frame cannot be read.
+bool latestVideoTime(RB_Unpacker *unpacker, int frames, long long *latest)
+{
+    constexpr int kReorderDepth = 16;
+    bool lastReadable = false, any = false;
+    *latest = 0;
+    for (int n = frames; n > 0 && n >= frames - kReorderDepth; --n) {
+        RB_FrameRequest request = {};
+        request.streamType = RB_STREAM_VIDEO;
+        request.frameNumber = n;
+        if (RB_UnpkgOneFrame(unpacker, &request) != RB_FRAME_OK)
+            continue;
+        const long long time = static_cast<long long>(request.timestamp);
+        *latest = any ? std::max(*latest, time) : time;
+        any = true;
+        lastReadable = lastReadable || n == frames;
+    }
+    return lastReadable;
+}
+
 void printTrackSummary(RB_Unpacker *unpacker, const RB_MediaInfo &info)
 {
-    RB_FrameRequest request = {};
     if (info.videoFrames > 0) {
         int firstKey = 0;
         const int keys = countKeyFrames(unpacker, &firstKey);
-        request.streamType = RB_STREAM_VIDEO;
-        request.frameNumber = info.videoFrames;
-        const int last = RB_UnpkgOneFrame(unpacker, &request);
-        std::printf("video track: %d frames, %d key frames (first %d), last frame at %lld ms%s\n",
-                    info.videoFrames, keys, firstKey, static_cast<long long>(request.timestamp),
-                    last == RB_FRAME_OK ? "" : " (last frame unreadable)");
+        long long latest = 0;
+        const bool lastReadable = latestVideoTime(unpacker, info.videoFrames, &latest);
+        std::printf("video track: %d frames, %d key frames (first %d), latest frame shown at "
+                    "%lld ms%s\n",
+                    info.videoFrames, keys, firstKey, latest,
+                    lastReadable ? "" : " (last frame unreadable)");
     }
     if (info.audioFrames > 0) {
-        request = RB_FrameRequest();
+        RB_FrameRequest request = {};
         request.streamType = RB_STREAM_AUDIO;
         request.frameNumber = info.audioFrames;
         RB_UnpkgOneFrame(unpacker, &request);
