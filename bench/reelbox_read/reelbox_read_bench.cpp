@@ -332,15 +332,15 @@ void printPeak(const char *file, const char *reader, const Peak &p)
 
 int runMemory(const fs::path &data)
 {
-    const StreamSpec &spec = kStreams[1];
-    const fs::path streamPath = data / spec.file;
+    const StreamSpec &streamSpec = kStreams[1];
+    const fs::path streamPath = data / streamSpec.file;
     const std::string plain = (data / "memory_plain.mp4").string();
     const std::string plainKix = (data / "memory_plain.kix").string();
     const std::string bigMoov = (data / "memory_moov.mp4").string();
     const std::string bigSample = (data / "memory_sample.mp4").string();
     const std::string hugeKix = (data / "memory_huge.kix").string();
-    if ((!fs::exists(streamPath) && !makeStream(spec, streamPath))
-        || !package(spec, bench::readWholeFile(streamPath), plain, plainKix, 50)
+    if ((!fs::exists(streamPath) && !makeStream(streamSpec, streamPath))
+        || !package(streamSpec, bench::readWholeFile(streamPath), plain, plainKix, 50)
         || !craftMp4s(plain, bigMoov, bigSample) || !craftIndex(hugeKix)) {
         std::fprintf(stderr, "cannot make the crafted files in %s\n", data.string().c_str());
         return 1;

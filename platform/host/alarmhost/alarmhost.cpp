@@ -53,13 +53,13 @@ bool AlarmHost::start(const Options& options, QString* error)
 
 void AlarmHost::loadModules()
 {
-    for (const ModuleSpec& spec : ModuleLibraryLoader::knownModules()) {
-        if (!m_options.moduleNames.isEmpty() && !m_options.moduleNames.contains(spec.libraryName))
+    for (const ModuleEntry& entry : ModuleLibraryLoader::knownModules()) {
+        if (!m_options.moduleNames.isEmpty() && !m_options.moduleNames.contains(entry.libraryName))
             continue;
-        m_modules.append(ModuleLibraryLoader::load(m_options.moduleDirectory, spec));
+        m_modules.append(ModuleLibraryLoader::load(m_options.moduleDirectory, entry));
         const LoadedModule& loaded = m_modules.constLast();
         if (!loaded.module)
-            qWarning("alarmhost: module %s not loaded: %s", qPrintable(spec.libraryName), qPrintable(loaded.error));
+            qWarning("alarmhost: module %s not loaded: %s", qPrintable(entry.libraryName), qPrintable(loaded.error));
     }
     for (const LoadedModule& loaded : qAsConst(m_modules)) {
         if (loaded.module)

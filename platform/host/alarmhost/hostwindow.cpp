@@ -51,8 +51,8 @@ void HostWindow::setModuleReport(const QVector<LoadedModule>& modules)
     m_ui->moduleList->clear();
     for (const LoadedModule& loaded : modules) {
         const QString line = loaded.module
-            ? tr("%1: loaded (%2)").arg(loaded.spec.libraryName, loaded.spec.moduleClass)
-            : tr("%1: not loaded - %2").arg(loaded.spec.libraryName, loaded.error);
+            ? tr("%1: loaded (%2)").arg(loaded.entry.libraryName, loaded.entry.moduleClass)
+            : tr("%1: not loaded - %2").arg(loaded.entry.libraryName, loaded.error);
         m_ui->moduleList->addItem(line);
     }
 }

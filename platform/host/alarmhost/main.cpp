@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     }
     host.loadModules();
     for (const auto& loaded : host.modules()) {
-        std::printf("%s: %s\n", qPrintable(loaded.spec.libraryName),
+        std::printf("%s: %s\n", qPrintable(loaded.entry.libraryName),
                     loaded.module ? "loaded" : qPrintable("not loaded (" + loaded.error + ")"));
     }
     std::fflush(stdout);

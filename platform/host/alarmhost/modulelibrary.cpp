@@ -7,7 +7,7 @@
 
 namespace ALARMHOST {
 
-QVector<ModuleSpec> ModuleLibraryLoader::knownModules()
+QVector<ModuleEntry> ModuleLibraryLoader::knownModules()
 {
     return {{QStringLiteral("talkmod"), QStringLiteral("TALKMOD_MODULE::VoiceCallModuleInit")},
             {QStringLiteral("atlasmod"), QStringLiteral("ATLASMOD_MODULE::MapModuleInit")}};
@@ -24,19 +24,19 @@ QByteArray ModuleLibraryLoader::instanceSymbol(const QString& moduleClass)
     return "_ZN8ZOCOMMON11ZoSingletonI" + argument + "E9_instanceEv";
 }
 
-LoadedModule ModuleLibraryLoader::load(const QString& directory, const ModuleSpec& spec)
+LoadedModule ModuleLibraryLoader::load(const QString& directory, const ModuleEntry& entry)
 {
     LoadedModule loaded;
-    loaded.spec = spec;
+    loaded.entry = entry;
     // Not deleted: unloading a module library would destroy its singletons under the host.
-    auto* library = new QLibrary(QDir(directory).filePath(spec.libraryName));
+    auto* library = new QLibrary(QDir(directory).filePath(entry.libraryName));
     if (!library->load()) {
         loaded.error = library->errorString();
         delete library;
         return loaded;
     }
     using InstanceFunction = TERN_BASE_MODULE::ModuleInitialization& (*)();
-    const QByteArray symbol = instanceSymbol(spec.moduleClass);
+    const QByteArray symbol = instanceSymbol(entry.moduleClass);
     auto instance = reinterpret_cast<InstanceFunction>(library->resolve(symbol.constData()));
     if (!instance) {
         loaded.error = QStringLiteral("%1 exports no %2").arg(library->fileName(), QString::fromLatin1(symbol));
@@ -47,7 +47,7 @@ LoadedModule ModuleLibraryLoader::load(const QString& directory, const ModuleSpe
     QObject* object = &instance();
     loaded.module = qobject_cast<TERN_BASE_MODULE::ModuleInitialization*>(object);
     if (!loaded.module)
-        loaded.error = QStringLiteral("%1 is not a module initialisation object").arg(spec.moduleClass);
+        loaded.error = QStringLiteral("%1 is not a module initialisation object").arg(entry.moduleClass);
     return loaded;
 }
 

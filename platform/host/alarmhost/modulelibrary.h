@@ -11,7 +11,7 @@ namespace ALARMHOST {
 
 // One module library the host knows: the library's base name ("talkmod") and the
 // qualified name of its initialisation class, whose singleton accessor the library exports.
-struct ModuleSpec
+struct ModuleEntry
 {
     QString libraryName;
     QString moduleClass;
@@ -20,7 +20,7 @@ struct ModuleSpec
 // The outcome of loading one module library.
 struct LoadedModule
 {
-    ModuleSpec spec;
+    ModuleEntry entry;
     TERN_BASE_MODULE::ModuleInitialization* module = nullptr;  // null when loading failed
     QString error;
 };
@@ -32,7 +32,7 @@ class ModuleLibraryLoader
 {
 public:
     // The modules this host ships with: the voice call and the map.
-    static QVector<ModuleSpec> knownModules();
+    static QVector<ModuleEntry> knownModules();
 
     // The exported (Itanium-decorated) name of ZOCOMMON::ZoSingleton<moduleClass>::_instance(),
     // for moduleClass spelled "NAMESPACE::Class".
@@ -41,7 +41,7 @@ public:
     // Loads directory/lib<libraryName>.so (or the platform's equivalent), calls its
     // _instance() and checks that it is a ModuleInitialization. Never throws; failure is
     // reported in LoadedModule::error.
-    static LoadedModule load(const QString& directory, const ModuleSpec& spec);
+    static LoadedModule load(const QString& directory, const ModuleEntry& entry);
 };
 
 } // namespace ALARMHOST
