@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace REELBOX {
 
@@ -21,25 +22,22 @@ int64_t gapMs(int64_t timestamp, int64_t previous, int64_t nominalGap, int units
 VideoTimeline::VideoTimeline(SampleTableBuilder &tables, int64_t nominalGapMs, int unitsPerMs)
     : m_tables(tables), m_nominalGap(nominalGapMs), m_unitsPerMs(unitsPerMs)
 {
-    m_window.reserve(kReorderWindow);
 }
 
 void VideoTimeline::add(int64_t timestamp)
 {
-    if (m_window.size() == kReorderWindow)
+    if (m_window.full())
         placeEarliest();
-    m_frames.emplace_back();
+    m_frames.push_back(Frame{});
     if (startsOver(timestamp)) {
         finish();
         m_floor = timestamp;
         m_hasFloor = true;
     }
-    const Pending p{timestamp, m_arrivals++};
-    const auto at = std::upper_bound(m_window.begin(), m_window.end(), p,
-                                     [](const Pending &a, const Pending &b) {
-                                         return a.timestamp < b.timestamp;
-                                     });
-    m_window.insert(at, p); // within the reserved capacity
+    // Past the later frames only, behind equal ones: capture times that only grow stay put.
+    m_window.push_back(Pending{timestamp, m_arrivals++});
+    for (size_t i = m_window.size() - 1; i > 0 && m_window[i - 1].timestamp > timestamp; --i)
+        std::swap(m_window[i - 1], m_window[i]);
 }
 
 // Earlier than a slot already given, or earlier than the newest frame by more than the
@@ -76,7 +74,7 @@ void VideoTimeline::finish()
 void VideoTimeline::placeEarliest()
 {
     const Pending p = m_window.front();
-    m_window.erase(m_window.begin());
+    m_window.pop_front();
     m_floor = p.timestamp;
     m_hasFloor = true;
 

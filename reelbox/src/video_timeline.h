@@ -8,10 +8,10 @@
 #ifndef REELBOX_VIDEO_TIMELINE_H
 #define REELBOX_VIDEO_TIMELINE_H
 
+#include "fixed_ring.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <vector>
 
 namespace REELBOX {
 
@@ -59,8 +59,10 @@ private:
     SampleTableBuilder &m_tables;
     int64_t m_nominalGap;
     int m_unitsPerMs;
-    std::vector<Pending> m_window; // sorted by capture time, then arrival
-    std::deque<Frame> m_frames;    // from m_firstFrame on, by arrival
+    // Neither ring overflows: add() places a frame before a full window takes one more, and
+    // settles them all once more than kMaxOpenFrames frames are open.
+    FixedRing<Pending, kReorderWindow> m_window; // sorted by capture time, then arrival
+    FixedRing<Frame, 2 * kMaxOpenFrames> m_frames; // from m_firstFrame on, by arrival
     uint64_t m_firstFrame = 0;
     uint64_t m_arrivals = 0;
     uint64_t m_slots = 0;          // decode slots given so far

@@ -12,6 +12,7 @@ set(REELBOX_WRITER_CORE_SOURCES
     src/hevc_config.cpp src/hevc_config.h
     src/decoder_config.cpp src/decoder_config.h
     src/sample_table_builder.cpp src/sample_table_builder.h
+    src/fixed_ring.h
     src/video_timeline.cpp src/video_timeline.h
     src/index_writer.cpp src/index_writer.h
     src/mp4_writer.cpp src/mp4_writer.h)
