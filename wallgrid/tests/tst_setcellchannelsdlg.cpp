@@ -4,6 +4,7 @@
 #include "channeltreewt.h"
 #include "invokedtest.h"
 #include "messageboxcatcher.h"
+#include "recordedcalls.h"
 #include "recordingwall.h"
 #include "setcellchannelsdlg.h"
 #include "wallgridbusiness.h"
@@ -66,14 +67,6 @@ void checkFirstChannels(int count)
             ++checked;
         }
     }
-}
-
-QStringList recordedCalls()
-{
-    QStringList calls;
-    for (const std::string& call : rec::calls())
-        calls << QString::fromStdString(call);
-    return calls;
 }
 
 } // namespace

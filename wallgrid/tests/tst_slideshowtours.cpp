@@ -1,6 +1,7 @@
 // Slide shows against a recording SDK: the pages they send, in which order, and when they
 // stop sending.
 #include "invokedtest.h"
+#include "recordedcalls.h"
 #include "recordingwall.h"
 #include "slideshowtours.h"
 #include "wallgridbusiness.h"
@@ -20,14 +21,6 @@ QList<ChannelInfo> channels(int count)
     for (int i = 0; i < count; ++i)
         list << ChannelInfo{QStringLiteral("dev"), i, QStringLiteral("Camera %1").arg(i + 1), QStringLiteral("g")};
     return list;
-}
-
-QStringList recordedCalls()
-{
-    QStringList calls;
-    for (const std::string& call : rec::calls())
-        calls << QString::fromStdString(call);
-    return calls;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The business object's connection half against a recording Relaydesk SDK: what reaches
 // the SDK, what the callbacks turn into, the channel-file watch, start-up and shutdown.
 #include "channelentry.h"
+#include "recordedcalls.h"
 #include "recordingwall.h"
 #include "wallgridbusiness.h"
 #include "hubreceiver.h"
@@ -33,14 +34,6 @@ Q_DECLARE_METATYPE(std::function<void(WallgridBusiness&)>)
 namespace {
 
 const char* const kInvokerName = "alarmclient";
-
-QStringList recordedCalls()
-{
-    QStringList calls;
-    for (const std::string& call : rec::calls())
-        calls << QString::fromStdString(call);
-    return calls;
-}
 
 WallgridBusiness& business()
 {

@@ -9,6 +9,7 @@
 #include "messageboxcatcher.h"
 #include "modalanswer.h"
 #include "modifymatrixserverdlg.h"
+#include "recordedcalls.h"
 #include "recordingwall.h"
 #include "servertestdata.h"
 #include "waitdialog.h"
@@ -29,14 +30,6 @@ namespace {
 WallgridBusiness& business()
 {
     return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
-
-QStringList recordedCalls()
-{
-    QStringList calls;
-    for (const std::string& call : rec::calls())
-        calls << QString::fromStdString(call);
-    return calls;
 }
 
 // A report of rows x columns screens in screen order, `entries` of them listed.
