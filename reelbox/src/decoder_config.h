@@ -3,7 +3,7 @@
 #ifndef REELBOX_DECODER_CONFIG_H
 #define REELBOX_DECODER_CONFIG_H
 
-#include "nal_units.h"
+#include "codec/nal_units.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,17 +1,17 @@
 // The HEVC decoder configuration record ("hvcC" payload) built from VPS, SPS and PPS NAL
-// units: the units are stored as given, and the fields the record summarises are read from
-// their syntax (profile-tier-level, chroma format, bit depths, VUI restrictions, tiles and
-// wavefront use).
+// units: the units are stored as given, and the fields the record summarises are merged
+// from what the parameter-set readers take from them (profile-tier-level, chroma format,
+// bit depths, VUI restrictions, tiles and wavefront use).
 #ifndef REELBOX_HEVC_CONFIG_H
 #define REELBOX_HEVC_CONFIG_H
+
+#include "codec/h265_parameter_sets.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace REELBOX {
-
-class BitReader;
 
 class HevcConfig
 {
@@ -21,15 +21,6 @@ public:
     void addNalUnit(const uint8_t *data, size_t size);
     // The record, or nothing when the VPS/SPS/PPS counts are outside 1-16/1-32/1-256.
     std::vector<uint8_t> record() const;
-
-    struct ProfileTierLevel {
-        uint8_t profileSpace = 0;
-        uint8_t tier = 0;
-        uint8_t profileIdc = 0;
-        uint32_t compatibilityFlags = 0;
-        uint64_t constraintFlags = 0; // 48 bits
-        uint8_t levelIdc = 0;
-    };
 
     // Fields as the record will carry them (before the final adjustment of record()).
     uint8_t profileSpace() const { return m_ptl.profileSpace; }
@@ -45,13 +36,6 @@ public:
     uint8_t bitDepthChromaMinus8() const { return m_bitDepthChromaMinus8; }
     uint8_t temporalLayers() const { return m_temporalLayers; }
     bool temporalIdNested() const { return m_temporalIdNested; }
-    // Picture size of the last SPS (conformance window applied), 0 before one was read.
-    int pictureWidth() const { return m_width; }
-    int pictureHeight() const { return m_height; }
-    // Fields of the last SPS that slice headers depend on (picture order counts).
-    uint32_t spsId() const { return m_spsId; }
-    bool separateColourPlanes() const { return m_separateColourPlanes; }
-    int log2MaxPicOrderCntLsb() const { return m_log2MaxPocLsb; }
 
 private:
     struct NalArray {
@@ -59,15 +43,15 @@ private:
         std::vector<std::vector<uint8_t>> units;
     };
 
-    void parseVps(BitReader &r);
-    void parseSps(BitReader &r);
-    void parsePps(BitReader &r);
-    void parseVui(BitReader &r, unsigned maxSubLayersMinus1);
-    void mergeProfileTierLevel(BitReader &r, unsigned maxSubLayersMinus1);
+    void mergeVps(const H265Vps &vps);
+    void mergeSps(const H265Sps &sps);
+    void mergePps(const H265Pps &pps);
+    void mergeProfileTierLevel(const H265ProfileTierLevel &p);
+    void mergeSubLayers(unsigned maxSubLayersMinus1);
     size_t count(uint8_t type) const;
 
     std::vector<NalArray> m_arrays;
-    ProfileTierLevel m_ptl{0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFFFFFull, 0};
+    H265ProfileTierLevel m_ptl{0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFFFFFull, 0};
     uint32_t m_minSpatialSegmentation = 4097;
     uint8_t m_parallelismType = 0;
     uint8_t m_chromaFormat = 0;
@@ -75,11 +59,6 @@ private:
     uint8_t m_bitDepthChromaMinus8 = 0;
     uint8_t m_temporalLayers = 0;
     bool m_temporalIdNested = false;
-    int m_width = 0;
-    int m_height = 0;
-    uint32_t m_spsId = 0;
-    bool m_separateColourPlanes = false;
-    int m_log2MaxPocLsb = 0;
 };
 
 } // namespace REELBOX

@@ -5,7 +5,7 @@
 
 #include "decoder_config.h"
 #include "index_writer.h"
-#include "nal_units.h"
+#include "codec/nal_units.h"
 #include "output_file.h"
 #include "reelbox.h"
 #include "sample_table_builder.h"

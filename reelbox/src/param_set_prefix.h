@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "nal_units.h"
+#include "codec/nal_units.h"
 
 namespace REELBOX {
 

@@ -3,7 +3,7 @@
 #include "access_units.h"
 #include "mp4_layout.h"
 #include "mp4_writer.h"
-#include "nal_units.h"
+#include "codec/nal_units.h"
 #include "package_fixture.h"
 #include "picture_size.h"
 

@@ -1,4 +1,4 @@
-#include "nal_units.h"
+#include "codec/nal_units.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "bit_reader.h"
+#include "codec/bit_reader.h"
 
 namespace REELBOX {
 
