@@ -1,7 +1,7 @@
 // The HEVC decoder configuration record: fields read from crafted VPS/SPS/PPS that walk
 // every part of the syntax the SPS can carry in front of the VUI.
 #include "bit_writer.h"
-#include "hevc_config.h"
+#include "boxes/hevc_config.h"
 
 #include <gtest/gtest.h>
 
