@@ -55,6 +55,11 @@ bool fullBoxHeader(ByteReader &r, uint8_t *version, uint32_t *flags)
     return true;
 }
 
+bool skipFullBoxHeader(ByteReader &r)
+{
+    return r.skip(4);
+}
+
 bool entryCount(ByteReader &r, size_t entrySize, uint32_t *count)
 {
     if (!r.u32(count))

@@ -72,6 +72,8 @@ bool walkChildren(const InputFile &file, const FileBox &parent, Handle handle)
 }
 
 bool fullBoxHeader(ByteReader &r, uint8_t *version, uint32_t *flags);
+// Steps over version and flags of a box whose version changes nothing here.
+bool skipFullBoxHeader(ByteReader &r);
 // An entry count read from the box, refused when the entries cannot fit the box.
 bool entryCount(ByteReader &r, size_t entrySize, uint32_t *count);
 

@@ -19,8 +19,6 @@ inline uint32_t loadBe32(const uint8_t *p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-inline uint16_t loadBe16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
-
 } // namespace REELBOX
 
 #endif

@@ -1,5 +1,7 @@
-// Parameter sets of one sample description and the records built from them ("avcC",
-// "hvcC"), plus the rule that spreads picture parameter sets over up to two descriptions.
+// Decoder configuration records ("avcC", "hvcC"): the parameter sets of one sample
+// description and the records built from them (the hvcC summary in hevc_config.h), the rule
+// that spreads picture parameter sets over up to two descriptions, and reading a record
+// back into the Annex-B parameter sets that go in front of a key frame.
 #ifndef REELBOX_DECODER_CONFIG_H
 #define REELBOX_DECODER_CONFIG_H
 
@@ -52,6 +54,15 @@ private:
     int m_count = 1;
     uint32_t m_currentIndex = 1;
 };
+
+// Reading a record: NAL units that the record cuts short are dropped.
+// H.264: only the last SPS when several are given, then every PPS.
+// H.265: every NAL unit of every array, in order.
+std::vector<uint8_t> annexBParameterSets(VideoCodec codec, const uint8_t *config, size_t size);
+
+// Bytes of the length before each NAL unit in the samples (lengthSizeMinusOne + 1): 1, 2, 3
+// or 4; 4 when the record is too short to say.
+int nalLengthSize(VideoCodec codec, const uint8_t *config, size_t size);
 
 } // namespace REELBOX
 

@@ -2,6 +2,7 @@
 
 #include "boxes/box_walker.h"
 #include "boxes/fragment_boxes.h"
+#include "boxes/sample_tables.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,11 +10,6 @@
 namespace REELBOX {
 
 namespace {
-
-bool skipFullBoxHeader(ByteReader &r)
-{
-    return r.skip(4);
-}
 
 bool parseMovieHeader(ByteReader r, MovieBoxes *movie)
 {
@@ -104,93 +100,6 @@ bool parseSampleDescriptions(ByteReader r, TrackBoxes *track)
     const size_t payload = std::min<size_t>(size >= 8 ? size - 8 : 0, r.remaining());
     track->entry.payload.assign(r.current(), r.current() + payload);
     track->hasEntry = true;
-    return true;
-}
-
-bool parseTimeToSample(ByteReader r, TrackBoxes *track)
-{
-    uint32_t count = 0;
-    if (!skipFullBoxHeader(r) || !entryCount(r, 8, &count))
-        return false;
-    track->timeToSample.resize(count);
-    for (auto &e : track->timeToSample) {
-        r.u32(&e.count);
-        r.u32(&e.delta);
-    }
-    return true;
-}
-
-bool parseCompositionOffsets(ByteReader r, TrackBoxes *track)
-{
-    uint32_t count = 0;
-    if (!skipFullBoxHeader(r) || !entryCount(r, 8, &count))
-        return false;
-    track->compositionOffsets.resize(count);
-    for (auto &e : track->compositionOffsets) {
-        uint32_t offset = 0;
-        r.u32(&e.count);
-        r.u32(&offset);
-        e.offset = static_cast<int32_t>(offset);
-    }
-    return true;
-}
-
-bool parseSyncSamples(ByteReader r, TrackBoxes *track)
-{
-    uint32_t count = 0;
-    if (!skipFullBoxHeader(r) || !entryCount(r, 4, &count))
-        return false;
-    track->hasSyncTable = true;
-    track->syncSamples.resize(count);
-    for (auto &e : track->syncSamples)
-        r.u32(&e);
-    return true;
-}
-
-bool parseSampleToChunk(ByteReader r, TrackBoxes *track)
-{
-    uint32_t count = 0;
-    if (!skipFullBoxHeader(r) || !entryCount(r, 12, &count))
-        return false;
-    track->sampleToChunk.resize(count);
-    for (auto &e : track->sampleToChunk) {
-        r.u32(&e.firstChunk);
-        r.u32(&e.samplesPerChunk);
-        r.u32(&e.descriptionIndex);
-    }
-    return true;
-}
-
-bool parseSampleSizes(ByteReader r, TrackBoxes *track)
-{
-    uint32_t count = 0;
-    if (!skipFullBoxHeader(r) || !r.u32(&track->fixedSampleSize))
-        return false;
-    if (track->fixedSampleSize != 0)
-        return r.u32(&count);
-    if (!entryCount(r, 4, &count))
-        return false;
-    track->sampleSizes.resize(count);
-    for (auto &e : track->sampleSizes)
-        r.u32(&e);
-    return true;
-}
-
-bool parseChunkOffsets(ByteReader r, TrackBoxes *track, bool wide)
-{
-    uint32_t count = 0;
-    if (!skipFullBoxHeader(r) || !entryCount(r, wide ? 8 : 4, &count))
-        return false;
-    track->chunkOffsets.resize(count);
-    for (auto &e : track->chunkOffsets) {
-        if (wide) {
-            r.u64(&e);
-        } else {
-            uint32_t v = 0;
-            r.u32(&v);
-            e = v;
-        }
-    }
     return true;
 }
 
@@ -346,13 +255,18 @@ bool MovieParser::parseSampleTable(const FileBox &stbl, TrackBoxes *track)
         ByteReader r;
         switch (child.type) {
         case fourCC("stsd"): return load(child, kSmallBoxLimit, &r) && parseSampleDescriptions(r, track);
-        case fourCC("stts"): return load(child, kWholeBox, &r) && parseTimeToSample(r, track);
-        case fourCC("ctts"): return load(child, kWholeBox, &r) && parseCompositionOffsets(r, track);
-        case fourCC("stss"): return load(child, kWholeBox, &r) && parseSyncSamples(r, track);
-        case fourCC("stsc"): return load(child, kWholeBox, &r) && parseSampleToChunk(r, track);
-        case fourCC("stsz"): return load(child, kWholeBox, &r) && parseSampleSizes(r, track);
-        case fourCC("stco"): return load(child, kWholeBox, &r) && parseChunkOffsets(r, track, false);
-        case fourCC("co64"): return load(child, kWholeBox, &r) && parseChunkOffsets(r, track, true);
+        case fourCC("stts"): return load(child, kWholeBox, &r) && parseTimeToSample(r, &track->timeToSample);
+        case fourCC("ctts"):
+            return load(child, kWholeBox, &r) && parseCompositionOffsets(r, &track->compositionOffsets);
+        case fourCC("stss"):
+            return load(child, kWholeBox, &r) && parseSyncSamples(r, &track->syncSamples) &&
+                   (track->hasSyncTable = true);
+        case fourCC("stsc"): return load(child, kWholeBox, &r) && parseSampleToChunk(r, &track->sampleToChunk);
+        case fourCC("stsz"):
+            return load(child, kWholeBox, &r) &&
+                   parseSampleSizes(r, &track->fixedSampleSize, &track->sampleSizes);
+        case fourCC("stco"): return load(child, kWholeBox, &r) && parseChunkOffsets(r, false, &track->chunkOffsets);
+        case fourCC("co64"): return load(child, kWholeBox, &r) && parseChunkOffsets(r, true, &track->chunkOffsets);
         default: return true;
         }
     });

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "boxes/input_file.h"
+#include "boxes/sample_tables.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,27 +17,6 @@ struct SampleEntry
 {
     uint32_t type = 0;
     std::vector<uint8_t> payload; // bytes after the entry's 8-byte header
-};
-
-struct TimeToSample
-{
-    uint32_t count;
-    uint32_t delta;
-};
-
-// "ctts": offsets are read as signed (version 1 says so; writers of version 0 use the same
-// values).
-struct CompositionOffset
-{
-    uint32_t count;
-    int32_t offset;
-};
-
-struct SampleToChunk
-{
-    uint32_t firstChunk;
-    uint32_t samplesPerChunk;
-    uint32_t descriptionIndex;
 };
 
 // What the edit list says about presentation: empty edits before the first media edit delay
@@ -71,8 +51,6 @@ struct TrackRun
     std::vector<uint32_t> flags;
     std::vector<int32_t> compositionOffsets;
 
-    uint32_t sizeOf(uint32_t i) const { return sizes.empty() ? defaults.size : sizes[i]; }
-    uint32_t durationOf(uint32_t i) const { return durations.empty() ? defaults.duration : durations[i]; }
     uint32_t flagsOf(uint32_t i) const;
 };
 

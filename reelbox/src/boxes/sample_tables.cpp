@@ -1,6 +1,7 @@
 #include "boxes/sample_tables.h"
 
 #include "boxes/box_builder.h"
+#include "boxes/box_walker.h"
 
 #include <algorithm>
 #include <new>
@@ -165,7 +166,7 @@ void SampleTableBuilder::writeBoxes(BoxBuilder &b) const
 
     box = b.beginFull("stsc", 0, 0);
     b.u32(uint32_t(m_stsc.size()));
-    for (const ChunkRun &run : m_stsc) {
+    for (const SampleToChunk &run : m_stsc) {
         b.u32(run.firstChunk);
         b.u32(run.samplesPerChunk);
         b.u32(run.descriptionIndex);
@@ -186,6 +187,94 @@ void SampleTableBuilder::writeBoxes(BoxBuilder &b) const
     b.u32(uint32_t(chunks));
     b.u32s(m_stco.data(), chunks);
     b.end(box);
+}
+
+// Reading the tables back.
+
+bool parseTimeToSample(ByteReader r, std::vector<TimeToSample> *table)
+{
+    uint32_t count = 0;
+    if (!skipFullBoxHeader(r) || !entryCount(r, 8, &count))
+        return false;
+    table->resize(count);
+    for (auto &e : *table) {
+        r.u32(&e.count);
+        r.u32(&e.delta);
+    }
+    return true;
+}
+
+bool parseCompositionOffsets(ByteReader r, std::vector<CompositionOffset> *table)
+{
+    uint32_t count = 0;
+    if (!skipFullBoxHeader(r) || !entryCount(r, 8, &count))
+        return false;
+    table->resize(count);
+    for (auto &e : *table) {
+        uint32_t offset = 0;
+        r.u32(&e.count);
+        r.u32(&offset);
+        e.offset = static_cast<int32_t>(offset);
+    }
+    return true;
+}
+
+bool parseSyncSamples(ByteReader r, std::vector<uint32_t> *table)
+{
+    uint32_t count = 0;
+    if (!skipFullBoxHeader(r) || !entryCount(r, 4, &count))
+        return false;
+    table->resize(count);
+    for (auto &e : *table)
+        r.u32(&e);
+    return true;
+}
+
+bool parseSampleToChunk(ByteReader r, std::vector<SampleToChunk> *table)
+{
+    uint32_t count = 0;
+    if (!skipFullBoxHeader(r) || !entryCount(r, 12, &count))
+        return false;
+    table->resize(count);
+    for (auto &e : *table) {
+        r.u32(&e.firstChunk);
+        r.u32(&e.samplesPerChunk);
+        r.u32(&e.descriptionIndex);
+    }
+    return true;
+}
+
+bool parseSampleSizes(ByteReader r, uint32_t *fixedSize, std::vector<uint32_t> *sizes)
+{
+    uint32_t count = 0;
+    if (!skipFullBoxHeader(r) || !r.u32(&*fixedSize))
+        return false;
+    if (*fixedSize != 0)
+        return r.u32(&count);
+    if (!entryCount(r, 4, &count))
+        return false;
+    sizes->resize(count);
+    for (auto &e : *sizes)
+        r.u32(&e);
+    return true;
+}
+
+bool parseChunkOffsets(ByteReader r, bool wide, std::vector<uint64_t> *offsets)
+{
+    uint32_t count = 0;
+    if (!skipFullBoxHeader(r) || !entryCount(r, wide ? 8 : 4, &count))
+        return false;
+    offsets->resize(count);
+    for (auto &e : *offsets) {
+        if (wide) {
+            r.u64(&e);
+        } else {
+            uint32_t v = 0;
+            r.u32(&v);
+            e = v;
+        }
+    }
+    return true;
 }
 
 } // namespace REELBOX

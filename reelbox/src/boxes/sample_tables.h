@@ -1,8 +1,10 @@
-// The sample tables of one track as the packager builds them, grown by doubling, and their
-// boxes (stts ... stco). Durations and composition offsets may follow their samples later
-// (a video track settles them once the presentation order is known).
+// The sample tables of a track ("stts", "ctts", "stss", "stsc", "stsz", "stco"/"co64"):
+// written by SampleTableBuilder as the packager builds them, read back by the parse
+// functions below as a file stores them.
 #ifndef REELBOX_SAMPLE_TABLE_BUILDER_H
 #define REELBOX_SAMPLE_TABLE_BUILDER_H
+
+#include "boxes/byte_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +19,39 @@ struct TimeRun {
     uint32_t value; // delta (stts) or offset (ctts, two's complement when negative)
 };
 
-struct ChunkRun {
+struct TimeToSample
+{
+    uint32_t count;
+    uint32_t delta;
+};
+
+// "ctts": offsets are read as signed (version 1 says so; writers of version 0 use the same
+// values).
+struct CompositionOffset
+{
+    uint32_t count;
+    int32_t offset;
+};
+
+struct SampleToChunk
+{
     uint32_t firstChunk;
     uint32_t samplesPerChunk;
     uint32_t descriptionIndex;
 };
 
+// Each reads one table box (the payload behind its 8-byte header); false when the box is
+// cut short or its entry count outruns it.
+bool parseTimeToSample(ByteReader r, std::vector<TimeToSample> *table);
+bool parseCompositionOffsets(ByteReader r, std::vector<CompositionOffset> *table);
+bool parseSyncSamples(ByteReader r, std::vector<uint32_t> *table);
+bool parseSampleToChunk(ByteReader r, std::vector<SampleToChunk> *table);
+// A fixed size leaves the per-sample list empty.
+bool parseSampleSizes(ByteReader r, uint32_t *fixedSize, std::vector<uint32_t> *sizes);
+bool parseChunkOffsets(ByteReader r, bool wide, std::vector<uint64_t> *offsets);
+
+// Grown by doubling. Durations and composition offsets may follow their samples later (a
+// video track settles them once the presentation order is known).
 class SampleTableBuilder
 {
 public:
@@ -70,7 +99,7 @@ private:
     std::vector<TimeRun> m_stts;
     std::vector<uint32_t> m_stss;
     std::vector<TimeRun> m_ctts;
-    std::vector<ChunkRun> m_stsc;
+    std::vector<SampleToChunk> m_stsc;
     std::vector<uint32_t> m_stsz;
     std::vector<uint32_t> m_stco;
     uint32_t m_fixedSize;

@@ -1,6 +1,7 @@
 #include "mp4/mp4_unpacker.h"
 
 #include "boxes/byte_reader.h"
+#include "mp4/timescales.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,9 +11,6 @@ namespace REELBOX {
 
 namespace {
 
-// Clocks of the files our writer makes, for tracks that state none.
-constexpr uint32_t kVideoTimescale = 90000;
-constexpr uint32_t kAudioTimescale = 8000;
 constexpr size_t kAudioSlack = 1024;
 // Frame buffers are sized by the largest sample a file holds, up to this: far above any
 // coded picture (an uncompressed 4K picture is 12 MiB); larger samples are not read.

@@ -4,10 +4,10 @@
 // frame buffers sized then.
 #pragma once
 
+#include "boxes/decoder_config.h"
 #include "boxes/frame_output.h"
 #include "boxes/input_file.h"
 #include "mp4/sample_lookup.h"
-#include "boxes/param_set_prefix.h"
 
 #include <cstdint>
 #include <memory>

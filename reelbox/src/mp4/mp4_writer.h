@@ -1,15 +1,14 @@
-// The packager: writes a progressive MP4 file (ftyp, a growing mdat, moov at close) from
-// Annex-B video access units and raw audio frames, and feeds the frame-index writer.
+// The packager's append path: writes a progressive MP4 file (ftyp, a growing mdat, moov at
+// close) from Annex-B video access units and raw audio frames, and feeds the frame-index
+// writer. The movie box itself is movie_box_writer.h's.
 #ifndef REELBOX_MP4_WRITER_H
 #define REELBOX_MP4_WRITER_H
 
-#include "boxes/decoder_config.h"
-#include "kix/index_writer.h"
-#include "codec/nal_units.h"
 #include "boxes/output_file.h"
+#include "codec/nal_units.h"
+#include "kix/index_writer.h"
+#include "mp4/tracks.h"
 #include "reelbox.h"
-#include "boxes/sample_tables.h"
-#include "mp4/video_timeline.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,17 +16,6 @@
 #include <vector>
 
 namespace REELBOX {
-
-class BoxBuilder;
-
-struct AudioCodecInfo {
-    char sampleEntry[5];
-    uint32_t fixedSampleSize;
-    uint32_t unused;
-};
-
-// The three audio codecs, by the index in bits 0-7 of RB_CodecType; null above the table.
-const AudioCodecInfo *audioCodecInfo(int index);
 
 class Mp4Writer
 {
@@ -57,26 +45,6 @@ public:
     void setMediaDataLimit(uint64_t limit) { m_mediaDataLimit = limit; }
 
 private:
-    struct Track {
-        Track(uint32_t id, uint32_t timescale, uint32_t defaultDelta, uint32_t fixedSize,
-              SampleTableBuilder::Sync sync)
-            : id(id), timescale(timescale), tables(defaultDelta, fixedSize, sync) {}
-        uint32_t id;
-        uint32_t timescale;
-        SampleTableBuilder tables;
-    };
-    struct VideoTrack : Track {
-        VideoTrack(uint32_t id, const RB_VideoParams &params, VideoCodec codec);
-        int width;
-        int height;
-        VideoCodec codec;
-        VideoDescriptions descriptions;
-        VideoTimeline timeline;
-    };
-    struct AudioTrack : Track {
-        AudioTrack(uint32_t id, const AudioCodecInfo &info);
-        const AudioCodecInfo &info;
-    };
     struct Timing {
         uint32_t duration; // media timescale units
         int64_t indexTimestamp;
@@ -107,12 +75,6 @@ private:
     bool storeSample(Track &track, uint32_t size, bool key, uint32_t descriptionIndex,
                      WriteFn write);
     bool fitsMediaData(uint64_t size) const;
-
-    std::vector<uint8_t> movieBox() const;
-    void writeTrack(BoxBuilder &b, const Track &track, bool video) const;
-    void writeVideoEntries(BoxBuilder &b, const VideoTrack &track) const;
-    void writeAudioEntry(BoxBuilder &b, const AudioTrack &track) const;
-    uint32_t toMovieTime(const Track &track) const;
 
     OutputFile m_file;
     IndexWriter m_index;
