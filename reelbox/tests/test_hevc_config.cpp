@@ -2,6 +2,7 @@
 // every part of the syntax the SPS can carry in front of the VUI.
 #include "bit_writer.h"
 #include "boxes/hevc_config.h"
+#include "codec/h265_parameter_sets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The sample tables of a track ("stts", "ctts", "stss", "stsc", "stsz", "stco"/"co64"):
 // written by SampleTableBuilder as the packager builds them, read back by the parse
 // functions below as a file stores them.
-#ifndef REELBOX_SAMPLE_TABLE_BUILDER_H
-#define REELBOX_SAMPLE_TABLE_BUILDER_H
+#ifndef REELBOX_BOXES_SAMPLE_TABLES_H
+#define REELBOX_BOXES_SAMPLE_TABLES_H
 
 #include "boxes/byte_reader.h"
 
