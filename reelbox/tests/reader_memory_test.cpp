@@ -3,8 +3,8 @@
 // program), and the peak while opening and reading each crafted file is printed and bounded.
 // The large files are sparse: they cost no disk space where the file system allows it.
 #include "counting_allocator.h"
-#include "kix_reader.h"
-#include "mp4_unpacker.h"
+#include "kix/kix_reader.h"
+#include "mp4/mp4_unpacker.h"
 #include "reader_test_support.h"
 
 #include <gtest/gtest.h>

@@ -35,7 +35,7 @@ reelbox_reader_test(reelbox_muxed_files_test muxed_files_test.cpp)
 
 # Allocations of the reader units for files that claim more than they hold.
 add_executable(reelbox_reader_memory_test reader_memory_test.cpp counting_allocator.cpp counting_allocator.h)
-target_link_libraries(reelbox_reader_memory_test PRIVATE reelbox_core reelbox_reader_test_support)
+target_link_libraries(reelbox_reader_memory_test PRIVATE reelbox_mp4 reelbox_reader_test_support)
 if(WIN32)
     target_link_options(reelbox_reader_memory_test PRIVATE -static)
 endif()

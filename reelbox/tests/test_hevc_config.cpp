@@ -1,7 +1,8 @@
 // The HEVC decoder configuration record: fields read from crafted VPS/SPS/PPS that walk
 // every part of the syntax the SPS can carry in front of the VUI.
 #include "bit_writer.h"
-#include "hevc_config.h"
+#include "boxes/hevc_config.h"
+#include "codec/h265_parameter_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -264,8 +265,9 @@ TEST(HevcConfig, ReadsEveryFieldThroughTheWholeSps)
     EXPECT_EQ(config.bitDepthChromaMinus8(), 2);
     EXPECT_EQ(config.temporalLayers(), 2);
     EXPECT_TRUE(config.temporalIdNested());
-    EXPECT_EQ(config.pictureWidth(), 1920);
-    EXPECT_EQ(config.pictureHeight(), 1080);
+    const H265Sps fields = readH265Sps(sps.data(), sps.size());
+    EXPECT_EQ(fields.width, 1920);
+    EXPECT_EQ(fields.height, 1080);
     // Reached only when scaling lists, PCM, reference picture sets, long-term pictures and
     // the HRD were all stepped over bit-exactly.
     EXPECT_EQ(config.minSpatialSegmentation(), 200u);

@@ -2,8 +2,8 @@
 // the media-data limit of the writer.
 #include "access_units.h"
 #include "mp4_layout.h"
-#include "mp4_writer.h"
-#include "nal_units.h"
+#include "mp4/mp4_writer.h"
+#include "codec/nal_units.h"
 #include "package_fixture.h"
 #include "picture_size.h"
 

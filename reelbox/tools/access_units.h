@@ -3,7 +3,7 @@
 #ifndef REELBOX_TOOLS_ACCESS_UNITS_H
 #define REELBOX_TOOLS_ACCESS_UNITS_H
 
-#include "nal_units.h"
+#include "codec/nal_units.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "picture_order.h"
 
-#include "bit_reader.h"
-#include "hevc_config.h"
-#include "picture_size.h"
+#include "codec/bit_reader.h"
+#include "codec/h264_parameter_sets.h"
+#include "codec/h265_parameter_sets.h"
 
 #include <algorithm>
 #include <map>
@@ -50,16 +50,10 @@ public:
             H264Sps sps;
             if (readH264Sps(nal, size, &sps))
                 m_sps[sps.id] = sps;
-        } else if (type == nal::kH264Pps && size > 1) {
-            std::vector<uint8_t> rbsp;
-            BitReader r = headerReader(nal, size, 1, rbsp);
-            const uint32_t id = r.ue();
-            Pps pps;
-            pps.spsId = r.ue();
-            r.flag(); // entropy_coding_mode_flag
-            pps.bottomFieldOrderPresent = r.flag();
-            if (!r.overrun())
-                m_pps[id] = pps;
+        } else if (type == nal::kH264Pps) {
+            H264Pps pps;
+            if (readH264Pps(nal, size, &pps))
+                m_pps[pps.id] = pps;
         }
     }
 
@@ -115,12 +109,8 @@ public:
     }
 
 private:
-    struct Pps {
-        uint32_t spsId = 0;
-        bool bottomFieldOrderPresent = false;
-    };
     std::map<uint32_t, H264Sps> m_sps;
-    std::map<uint32_t, Pps> m_pps;
+    std::map<uint32_t, H264Pps> m_pps;
     int64_t m_prevMsb = 0;
     int64_t m_prevLsb = 0;
 };
@@ -132,22 +122,13 @@ public:
     {
         const int type = (nal[0] >> 1) & 0x3F;
         if (type == nal::kH265Sps) {
-            HevcConfig config;
-            config.addNalUnit(nal, size);
-            if (config.log2MaxPicOrderCntLsb() > 0)
-                m_sps[config.spsId()] = {config.separateColourPlanes(),
-                                         config.log2MaxPicOrderCntLsb()};
-        } else if (type == nal::kH265Pps && size > 2) {
-            std::vector<uint8_t> rbsp;
-            BitReader r = headerReader(nal, size, 2, rbsp);
-            const uint32_t id = r.ue();
-            Pps pps;
-            pps.spsId = r.ue();
-            r.flag(); // dependent_slice_segments_enabled_flag
-            pps.outputFlagPresent = r.flag();
-            pps.extraSliceHeaderBits = int(r.bits(3));
-            if (!r.overrun())
-                m_pps[id] = pps;
+            const H265Sps sps = readH265Sps(nal, size);
+            if (sps.log2MaxPicOrderCntLsb > 0)
+                m_sps[sps.id] = sps;
+        } else if (type == nal::kH265Pps) {
+            const H265Pps pps = readH265Pps(nal, size);
+            if (pps.headerRead)
+                m_pps[pps.id] = pps;
         } else if (type == kEndOfSequence) {
             m_afterEndOfSequence = true;
         }
@@ -179,7 +160,7 @@ public:
             r.flag();
         if (sps->second.separateColourPlanes)
             r.skip(2);
-        const int64_t lsb = idr ? 0 : r.bits(sps->second.log2MaxLsb);
+        const int64_t lsb = idr ? 0 : r.bits(sps->second.log2MaxPicOrderCntLsb);
         if (r.overrun())
             return p;
         // IDR and BLA pictures, and a CRA that opens the stream or follows an end of
@@ -189,7 +170,7 @@ public:
         m_first = m_afterEndOfSequence = false;
         const int64_t msb = p.resetsCount
                                 ? 0
-                                : orderCountMsb(lsb, m_prevLsb, m_prevMsb, sps->second.log2MaxLsb);
+                                : orderCountMsb(lsb, m_prevLsb, m_prevMsb, sps->second.log2MaxPicOrderCntLsb);
         p.orderCount = msb + lsb;
         p.valid = true;
         // The previous picture of temporal layer 0 that is no leading or sub-layer
@@ -205,17 +186,8 @@ public:
 
 private:
     static constexpr int kEndOfSequence = 36;
-    struct Sps {
-        bool separateColourPlanes;
-        int log2MaxLsb;
-    };
-    struct Pps {
-        uint32_t spsId = 0;
-        bool outputFlagPresent = false;
-        int extraSliceHeaderBits = 0;
-    };
-    std::map<uint32_t, Sps> m_sps;
-    std::map<uint32_t, Pps> m_pps;
+    std::map<uint32_t, H265Sps> m_sps;
+    std::map<uint32_t, H265Pps> m_pps;
     int64_t m_prevMsb = 0;
     int64_t m_prevLsb = 0;
     bool m_first = true;

@@ -1,0 +1,75 @@
+#include "boxes/output_file.h"
+
+namespace REELBOX {
+
+namespace {
+
+int seekTo(std::FILE *file, uint64_t position)
+{
+#ifdef _WIN32
+    return _fseeki64(file, int64_t(position), SEEK_SET);
+#else
+    return fseeko(file, off_t(position), SEEK_SET);
+#endif
+}
+
+} // namespace
+
+OutputFile::~OutputFile()
+{
+    close();
+}
+
+bool OutputFile::open(const char *path, Buffering buffering)
+{
+    close();
+    // Created with mode 0666 (less the umask) and truncated. Write-only: nothing is read
+    // back, and an update-mode stream costs glibc a seek at every buffer flush.
+    m_file = std::fopen(path, "wb");
+    if (!m_file)
+        return false;
+    if (buffering == Unbuffered)
+        std::setvbuf(m_file, nullptr, _IONBF, 0);
+    else
+        std::setvbuf(m_file, nullptr, _IOFBF, kBufferSize);
+    m_position = 0;
+    return true;
+}
+
+bool OutputFile::write(const void *data, size_t size)
+{
+    if (!m_file)
+        return false;
+    if (size == 0)
+        return true;
+    if (std::fwrite(data, 1, size, m_file) == size) {
+        m_position += size;
+        return true;
+    }
+    std::clearerr(m_file);
+    seekTo(m_file, m_position);
+    return false;
+}
+
+bool OutputFile::seek(uint64_t position)
+{
+    if (!m_file || seekTo(m_file, position) != 0) {
+        if (m_file)
+            std::clearerr(m_file);
+        return false;
+    }
+    m_position = position;
+    return true;
+}
+
+bool OutputFile::close()
+{
+    if (!m_file)
+        return true;
+    const bool ok = std::fflush(m_file) == 0;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    return ok && closed;
+}
+
+} // namespace REELBOX

@@ -1,0 +1,404 @@
+#include "mp4/mp4_writer.h"
+
+#include "boxes/box_builder.h"
+#include "boxes/byte_order.h"
+#include "mp4/movie_box_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace REELBOX {
+
+namespace {
+
+constexpr int64_t kAudioDefaultGapMs = 40;
+constexpr uint64_t kMediaDataStart = 36;
+constexpr uint64_t kSampleDataStart = 44;
+constexpr float kMinFrameRate = 0.001f; // one frame in 1000 s
+const uint8_t kStartCode[4] = {0, 0, 0, 1};
+
+} // namespace
+
+std::unique_ptr<Mp4Writer> Mp4Writer::create(const Settings &settings) noexcept
+{
+    try {
+        std::unique_ptr<Mp4Writer> writer(new Mp4Writer);
+        if (writer->open(settings))
+            return writer;
+    } catch (...) {
+        // Out of memory while building the tracks: nothing was handed out.
+    }
+    return nullptr;
+}
+
+Mp4Writer::~Mp4Writer() = default;
+
+bool Mp4Writer::open(const Settings &s)
+{
+    if (!s.mp4Path)
+        return false;
+    const int videoCodecValue = s.codecs & RB_VIDEO_MASK;
+    const AudioCodecInfo *audioInfo = audioCodecInfo(s.codecs & RB_AUDIO_MASK);
+    if (s.hasVideo) {
+        // A frame rate of 0 would divide by zero, a tiny one overflow the 32-bit default
+        // duration; a codec outside the table has no sample entry.
+        if (!s.video || !(s.video->frameRate >= kMinFrameRate) ||
+            !std::isfinite(s.video->frameRate))
+            return false;
+        if (videoCodecValue != RB_VIDEO_H264_DEFAULT && videoCodecValue != RB_VIDEO_H264 &&
+            videoCodecValue != RB_VIDEO_H265)
+            return false;
+    }
+    if (s.hasAudio && !audioInfo)
+        return false;
+
+    if (!m_file.open(s.mp4Path, OutputFile::Buffered))
+        return false;
+    BoxBuilder head;
+    const size_t ftyp = head.begin("ftyp");
+    head.fourcc("3gp5");
+    head.u32(0);
+    for (const char *brand : {"3gp5", "3gp4", "avc1", "mp42", "isom"})
+        head.fourcc(brand);
+    head.end(ftyp);
+    head.u32(0); // media-data size, set at close
+    head.fourcc("mdat");
+    if (!m_file.write(head.data().data(), head.size()))
+        return false;
+    m_writeOffset = kSampleDataStart;
+    m_creationTime = m_modificationTime = now1904();
+
+    if (s.hasVideo) {
+        const RB_VideoParams &v = *s.video;
+        const VideoCodec codec = videoCodecValue == RB_VIDEO_H265 ? VideoCodec::H265
+                                                                   : VideoCodec::H264;
+        m_video.reset(new VideoTrack(m_nextTrackId++, v, codec));
+        m_frameRate = v.frameRate;
+        m_defaultVideoGap = int64_t(1000 / v.frameRate);
+        const bool spsPassed = v.sps != nullptr || v.spsLength != 0;
+        m_collectParameterSets = !spsPassed;
+        if (v.sps && v.spsLength > 0) {
+            m_video->descriptions.add(v.sps, size_t(v.spsLength));
+            if (v.pps && v.ppsLength > 0)
+                m_video->descriptions.add(v.pps, size_t(v.ppsLength));
+            // The ParamSetBlock of the index: SPS, then PPS, each behind a start code.
+            const size_t pps = v.pps && v.ppsLength > 0 ? size_t(v.ppsLength) : 0;
+            if (size_t(v.spsLength) + pps + 8 <= kix::kMaxParamSetBlock) {
+                collectParameterSet(v.sps, size_t(v.spsLength));
+                if (pps)
+                    collectParameterSet(v.pps, pps);
+            }
+        }
+    }
+    m_firstKeyPending = true;
+    if (s.hasAudio)
+        m_audio.reset(new AudioTrack(m_nextTrackId++, *audioInfo));
+    openIndex(s);
+    return true;
+}
+
+void Mp4Writer::openIndex(const Settings &s)
+{
+    if (!s.indexPath)
+        return;
+    IndexHeader header;
+    header.hasVideo = m_video != nullptr;
+    header.hasAudio = m_audio != nullptr;
+    if (m_audio)
+        std::memcpy(header.audioCode, m_audio->info.sampleEntry, 4);
+    if (m_video) {
+        std::memcpy(header.videoCode, m_video->codec == VideoCodec::H265 ? "hev1" : "avc1", 4);
+        header.frameRate = m_frameRate;
+        header.width = m_video->width;
+        header.height = m_video->height;
+        if (!m_collectParameterSets) {
+            header.paramSets = m_paramSets;
+            header.paramSetsLength = m_paramSetsLength;
+        }
+    }
+    if (!m_index.open(s.indexPath, header)) {
+        std::printf("open kix faild %s\n", s.indexPath);
+        std::fflush(stdout);
+    }
+}
+
+int Mp4Writer::append(RB_PackFrame &frame) noexcept
+{
+    try {
+        if (frame.streamType == RB_STREAM_VIDEO && m_video)
+            return appendVideo(frame);
+        if (frame.streamType == RB_STREAM_AUDIO && m_audio)
+            return appendAudio(frame);
+    } catch (...) {
+        // Tables are reserved before a sample is written, so nothing is half-recorded.
+    }
+    return 0;
+}
+
+Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
+                                        int64_t &previous, int64_t &accumulator)
+{
+    const int64_t gap = gapMs(timestamp, previous, defaultGap, unitsPerMs);
+    previous = timestamp;
+    Timing t{uint32_t(gap * unitsPerMs), timestamp};
+    if (timestamp == 0) {
+        t.indexTimestamp = accumulator;
+        accumulator += gap;
+    }
+    return t;
+}
+
+// The frame's index record, filled as far as it is known before the sample is written.
+kix::Record &Mp4Writer::startRecord(IndexWriter::Stream stream, const Timing &timing)
+{
+    kix::Record &record = m_index.pending(stream);
+    record.timestamp = timing.indexTimestamp;
+    record.offset = int64_t(m_writeOffset);
+    return record;
+}
+
+int Mp4Writer::appendAudio(RB_PackFrame &frame)
+{
+    const Timing timing = nextTiming(frame.timestamp, kAudioDefaultGapMs, 8, m_previousAudio,
+                                     m_audioClock);
+    kix::Record &record = startRecord(IndexWriter::Audio, timing);
+    if (frame.size < 0 || (frame.size > 0 && !frame.data))
+        return 0;
+    const uint32_t size = uint32_t(frame.size);
+    const bool stored = storeSample(*m_audio, size, false, 1, [&] {
+        return m_file.write(frame.data, size);
+    });
+    if (!stored)
+        return 0;
+    m_audio->tables.addDuration(timing.duration);
+    m_audio->tables.addCompositionOffset(0);
+    record.size = size;
+    m_index.commit(IndexWriter::Audio);
+    return 1;
+}
+
+int Mp4Writer::appendVideo(RB_PackFrame &frame)
+{
+    uint8_t *data = frame.data;
+    const bool annexB = data && frame.size >= 5 && std::memcmp(data, kStartCode, 4) == 0;
+    if (annexB) {
+        findUnits(data, size_t(frame.size));
+        // Parameter sets (or SEI) sent as a frame of their own: no picture, no sample.
+        if (m_firstSlice == m_units.size())
+            return takeParameterSetFrame(data);
+    }
+    const Timing timing = nextTiming(frame.timestamp, m_defaultVideoGap, 90, m_previousVideo,
+                                     m_videoClock);
+    m_video->timeline.add(frame.timestamp);
+    kix::Record &record = startRecord(IndexWriter::Video, timing);
+    uint32_t size = 0;
+    const bool key = annexB && nal::isKey(m_video->codec, unitType(data, m_firstSlice));
+    if (annexB)
+        collectParameterSets(data, key);
+    if (!annexB || !writeVideoSample(data, key, &size)) {
+        m_video->timeline.dropLast();
+        return 0;
+    }
+    record.size = size;
+    record.key = key ? 1 : 0;
+    m_index.commit(IndexWriter::Video);
+    return 1;
+}
+
+// The NAL units of the frame, and the first one with picture data (m_units.size() if none).
+void Mp4Writer::findUnits(const uint8_t *data, size_t size)
+{
+    m_units.clear();
+    NalReader reader(data, size);
+    NalSpan unit;
+    while (reader.next(&unit))
+        m_units.push_back(unit);
+    m_firstSlice = 0;
+    while (m_firstSlice < m_units.size() &&
+           !nal::isVcl(m_video->codec, unitType(data, m_firstSlice)))
+        ++m_firstSlice;
+}
+
+int Mp4Writer::unitType(const uint8_t *data, size_t unit) const
+{
+    return nal::type(m_video->codec, data[m_units[unit].begin]);
+}
+
+// Every unit of the frame goes into the sample, except parameter sets in front of the
+// picture: those belong to the sample description.
+bool Mp4Writer::inSample(const uint8_t *data, size_t unit) const
+{
+    return unit >= m_firstSlice || !nal::isParameterSet(m_video->codec, unitType(data, unit));
+}
+
+// A frame without picture data: its parameter sets are collected (while that goes on) or
+// must be ones the package already holds; it takes no frame number and no time.
+int Mp4Writer::takeParameterSetFrame(const uint8_t *data)
+{
+    collectParameterSets(data, false);
+    bool any = false, held = true;
+    for (const NalSpan &u : m_units) {
+        if (!nal::isParameterSet(m_video->codec, nal::type(m_video->codec, data[u.begin])))
+            continue;
+        any = true;
+        held = held && m_video->descriptions.holds(data + u.begin, u.end - u.begin);
+    }
+    return any && held ? 1 : 0;
+}
+
+// While no parameter sets were given, those of the stream are taken, wherever they stand
+// in the frame, until the first key frame; that one writes them to the index.
+void Mp4Writer::collectParameterSets(const uint8_t *data, bool key)
+{
+    if (!m_collectParameterSets || !m_firstKeyPending)
+        return;
+    for (const NalSpan &u : m_units) {
+        const size_t size = u.end - u.begin;
+        if (nal::isParameterSet(m_video->codec, nal::type(m_video->codec, data[u.begin])) &&
+            m_video->descriptions.add(data + u.begin, size))
+            collectParameterSet(data + u.begin, size);
+    }
+    if (key) {
+        m_firstKeyPending = false;
+        m_index.writeParamSets(m_paramSets, m_paramSetsLength);
+    }
+}
+
+// Appends a parameter set to the ParamSetBlock of the index, once, when it still fits.
+void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
+{
+    if (m_paramSetsLength + 4 + size > kix::kMaxParamSetBlock)
+        return;
+    for (size_t at = 0; at < m_paramSetsLength;) {
+        size_t next = m_paramSetsLength, codeLength = 0;
+        findStartCode(m_paramSets, m_paramSetsLength, at + 4, &next, &codeLength);
+        if (next - at - 4 == size && std::memcmp(m_paramSets + at + 4, nal, size) == 0)
+            return;
+        at = next;
+    }
+    std::memcpy(m_paramSets + m_paramSetsLength, kStartCode, 4);
+    std::memcpy(m_paramSets + m_paramSetsLength + 4, nal, size);
+    m_paramSetsLength += 4 + size;
+}
+
+// Each unit of the sample behind its own 4-byte length; the caller's bytes are written as
+// they are, without a copy.
+bool Mp4Writer::writeVideoSample(uint8_t *data, bool key, uint32_t *sampleSize)
+{
+    uint64_t size = 0;
+    size_t first = m_units.size();
+    for (size_t i = 0; i < m_units.size(); ++i) {
+        if (inSample(data, i)) {
+            size += 4 + (m_units[i].end - m_units[i].begin);
+            first = std::min(first, i);
+        }
+    }
+    if (size > UINT32_MAX)
+        return false;
+    *sampleSize = uint32_t(size);
+    const bool inPlace = writableInPlace(data, first);
+    return storeSample(*m_video, *sampleSize, key, m_video->descriptions.currentIndex(), [&] {
+        return inPlace ? writeInPlace(data, first) : writeUnitByUnit(data);
+    });
+}
+
+// Whether the units from `first` on are all in the sample and follow each other behind
+// 4-byte start codes: then the sample is one run of the caller's bytes.
+bool Mp4Writer::writableInPlace(const uint8_t *data, size_t first) const
+{
+    if (m_units.size() - first > kMaxUnitsInPlace)
+        return false;
+    for (size_t i = first + 1; i < m_units.size(); ++i) {
+        if (!inSample(data, i) || m_units[i].codeStart != m_units[i - 1].end ||
+            m_units[i].begin - m_units[i].codeStart != 4)
+            return false;
+    }
+    return true;
+}
+
+// One write: the 4 bytes in front of each unit hold its length meanwhile and are restored.
+bool Mp4Writer::writeInPlace(uint8_t *data, size_t first)
+{
+    uint8_t saved[kMaxUnitsInPlace][4];
+    for (size_t i = first; i < m_units.size(); ++i) {
+        uint8_t *prefix = data + m_units[i].begin - 4;
+        std::memcpy(saved[i - first], prefix, 4);
+        storeBe32(prefix, uint32_t(m_units[i].end - m_units[i].begin));
+    }
+    const uint8_t *begin = data + m_units[first].begin - 4;
+    const bool written = m_file.write(begin, size_t(data + m_units.back().end - begin));
+    for (size_t i = first; i < m_units.size(); ++i)
+        std::memcpy(data + m_units[i].begin - 4, saved[i - first], 4);
+    return written;
+}
+
+bool Mp4Writer::writeUnitByUnit(const uint8_t *data)
+{
+    for (size_t i = 0; i < m_units.size(); ++i) {
+        if (!inSample(data, i))
+            continue;
+        const NalSpan &u = m_units[i];
+        uint8_t prefix[4];
+        storeBe32(prefix, uint32_t(u.end - u.begin));
+        if (!m_file.write(prefix, 4) || !m_file.write(data + u.begin, u.end - u.begin))
+            return false;
+    }
+    return true;
+}
+
+bool Mp4Writer::fitsMediaData(uint64_t size) const
+{
+    // Both the media-data size and the sample's 32-bit chunk offset must fit.
+    return m_writeOffset - kMediaDataStart + size <= m_mediaDataLimit &&
+           m_writeOffset <= m_mediaDataLimit;
+}
+
+template <typename WriteFn>
+bool Mp4Writer::storeSample(Track &track, uint32_t size, bool key, uint32_t descriptionIndex,
+                            WriteFn write)
+{
+    if (!fitsMediaData(size) || !track.tables.reserveSample(size))
+        return false;
+    const uint64_t offset = m_writeOffset;
+    if (!write()) {
+        // The next sample overwrites whatever part of this one reached the file.
+        m_file.seek(offset);
+        return false;
+    }
+    m_writeOffset += size;
+    track.tables.addSample(offset, size, key, descriptionIndex);
+    return true;
+}
+
+void Mp4Writer::close() noexcept
+{
+    if (!m_file.isOpen())
+        return;
+    try {
+        if (m_video) {
+            m_video->timeline.finish();
+            m_video->tables.finish(m_video->descriptions.currentIndex());
+        }
+        if (m_audio)
+            m_audio->tables.finish(1);
+        m_modificationTime = now1904();
+        const MovieBoxWriter movie(m_video.get(), m_audio.get(),
+                                   {m_creationTime, m_modificationTime});
+        const std::vector<uint8_t> moov = movie.movieBox(m_nextTrackId);
+        uint8_t mdatSize[4];
+        storeBe32(mdatSize, uint32_t(m_writeOffset - kMediaDataStart));
+        if (m_file.seek(kMediaDataStart) && m_file.write(mdatSize, 4) &&
+            m_file.seek(m_writeOffset))
+            m_file.write(moov.data(), moov.size());
+    } catch (...) {
+        // Without memory for the movie box the file stays as a growing one would be left;
+        // the index still describes it.
+    }
+    m_file.close();
+    m_index.close();
+}
+
+} // namespace REELBOX
