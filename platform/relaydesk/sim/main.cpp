@@ -4,6 +4,9 @@
 //       serves a wall of N screens (12) standing as R x C (as square as N allows) on A:P
 //       (127.0.0.1:9010). With --state the wall is read from FILE when it exists (it then
 //       wins over --screens/--rows/--columns) and written back after every change.
+//   matrixsim --no-push ...
+//       the same, but layout reports go only to clients that ask (requestLayout); by
+//       default every change is also pushed to the clients that want it.
 //   matrixsim --window ...
 //       the same, and shows the wall in a window, redrawn after every change.
 //   matrixsim --dump [--address A] [--port P]
@@ -104,6 +107,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("columns"), QStringLiteral("Initial columns of the wall."), QStringLiteral("columns")},
         {QStringLiteral("state"), QStringLiteral("JSON file that keeps the wall across restarts."), QStringLiteral("file")},
         {QStringLiteral("dump"), QStringLiteral("Print the state of the simulator at address:port and exit.")},
+        {QStringLiteral("no-push"), QStringLiteral("Answer requestLayout only; push no layout reports after changes.")},
     });
     parser.addOption({QStringLiteral("window"), QStringLiteral("Show the wall in a window.")});
     if (!parser.parse(app->arguments()))
@@ -146,7 +150,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<WallWindow> window;
     if (parser.isSet(QStringLiteral("window")))
         window = std::make_unique<WallWindow>(stateFile, QStringLiteral("%1:%2").arg(address.toString()).arg(port));
-    SimServer server(wall, window ? window->stateFile() : stateFile);
+    SimServer server(wall, window ? window->stateFile() : stateFile, !parser.isSet(QStringLiteral("no-push")));
     // Keeping the wall is what --state is for: a file that cannot be written is a failure.
     if (const QString saveError = server.saveState(); !saveError.isEmpty())
         return fail(saveError);

@@ -35,11 +35,12 @@ QString describe(const QJsonObject& message)
 
 } // namespace
 
-SimServer::SimServer(const WallState& wall, const QString& stateFile, QObject* parent)
+SimServer::SimServer(const WallState& wall, const QString& stateFile, bool pushLayouts, QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
     , m_wall(wall)
     , m_stateWriter(stateFile.isEmpty() ? nullptr : std::make_unique<StateWriter>(stateFile))
+    , m_pushLayouts(pushLayouts)
 {
     connect(m_server, &QTcpServer::newConnection, this, &SimServer::accept);
 }
@@ -72,6 +73,9 @@ void SimServer::accept()
             handle(client, message);
         });
         connect(client, &SimClient::turnEnded, this, &SimServer::saveIfChanged);
+        connect(client, &SimClient::pushDue, this, [this, client] {
+            client->sendLayout(m_wall.layoutMessage(), true);
+        });
         connect(client, &SimClient::failed, this, [this, client](const QString& reason) {
             drop(client, reason);
         });
@@ -98,7 +102,7 @@ void SimServer::handle(SimClient* client, const QJsonObject& message)
     }
     if (op == QLatin1String("requestLayout")) {
         log(QStringLiteral("client#%1 requestLayout").arg(client->id()));
-        client->send(m_wall.layoutMessage());
+        client->sendLayout(m_wall.layoutMessage(), false);
         return;
     }
     if (op == QLatin1String("dumpState")) {
@@ -114,6 +118,14 @@ void SimServer::handle(SimClient* client, const QJsonObject& message)
     }
     log(QStringLiteral("client#%1 %2").arg(client->id()).arg(describe(message)));
     m_unsaved = m_unsaved || changed;
+    if (changed)
+        schedulePushes();
+}
+
+void SimServer::schedulePushes()
+{
+    for (SimClient* client : findChildren<SimClient*>(QString(), Qt::FindDirectChildrenOnly))
+        client->schedulePush();
 }
 
 void SimServer::greet(SimClient* client, const QJsonObject& message)
@@ -123,7 +135,10 @@ void SimServer::greet(SimClient* client, const QJsonObject& message)
         return;
     }
     client->setGreeted();
-    log(QStringLiteral("client#%1 hello role=%2").arg(client->id()).arg(message.value(QStringLiteral("role")).toString()));
+    const bool pushes = m_pushLayouts && message.value(QLatin1String(kHelloLayoutPushKey)).toBool();
+    client->setTakesPushedLayouts(pushes);
+    log(QStringLiteral("client#%1 hello role=%2%3").arg(client->id())
+            .arg(message.value(QStringLiteral("role")).toString(), pushes ? QStringLiteral(" layout reports pushed") : QString()));
 }
 
 void SimServer::refuse(SimClient* client, const QString& op, const QString& reason)

@@ -24,7 +24,10 @@ class SimServer : public QObject
     Q_OBJECT
 
 public:
-    SimServer(const WallState& wall, const QString& stateFile, QObject* parent = nullptr);
+    // With pushLayouts, clients that ask for it in their greeting get a layout report
+    // after every change of the wall (coalesced, SimClient::schedulePush); without, only
+    // the answer to requestLayout.
+    SimServer(const WallState& wall, const QString& stateFile, bool pushLayouts, QObject* parent = nullptr);
     ~SimServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
@@ -43,10 +46,12 @@ private:
     // thread.
     void saveIfChanged();
     void log(const QString& line);
+    void schedulePushes();
 
     QTcpServer* m_server;
     WallState m_wall;
     std::unique_ptr<StateWriter> m_stateWriter; // none without a state file
+    bool m_pushLayouts;
     bool m_unsaved = false;
     int m_nextClientId = 1;
 };
