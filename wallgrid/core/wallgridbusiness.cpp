@@ -132,6 +132,12 @@ void WallgridBusiness::disconnectServer()
         m_wall->disconnectServer();
 }
 
+void WallgridBusiness::requestLayout()
+{
+    if (m_wall)
+        m_wall->requestLayout();
+}
+
 void WallgridBusiness::setWallEnabled(bool enabled)
 {
     if (m_wall)

@@ -55,6 +55,8 @@ public:
     // Matrix server
     void connectServer(const QString& serverName);
     void disconnectServer();
+    // The wall's layout again, through signalMatrixCellsLayoutInfo.
+    void requestLayout();
     void setWallEnabled(bool enabled);
     void setArrangeMode(bool on);
     void setWallSize(int rows, int columns);

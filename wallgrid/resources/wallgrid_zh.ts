@@ -368,6 +368,10 @@
         <translation>请先选择一个屏幕</translation>
     </message>
     <message>
+        <source>Screen %1 is no longer on the wall</source>
+        <translation>屏幕 %1 已不在电视墙上</translation>
+    </message>
+    <message>
         <source>Set Cell Channels</source>
         <translation>设置屏幕通道</translation>
     </message>

@@ -129,6 +129,8 @@ void WallgridWt::rememberConnectState()
 
 void WallgridWt::resetStage()
 {
+    m_arrangingHere = false;
+    m_reportHeld = false;
     m_slideShows->stopAll();
     m_videoGrid->clearMatrixCells();
     setState(NormalState);
@@ -255,6 +257,7 @@ void WallgridWt::slotArrangeScreenBtClicked()
         return;
     m_slideShows->stopAll(); // the wall is being rearranged
     business().setArrangeMode(true);
+    m_arrangingHere = true;
     setState(ArrangeState);
     m_numberGrid->createMatrixCells(dialog.inputRowCount(), dialog.inputColumnCount());
 }
@@ -263,13 +266,26 @@ void WallgridWt::slotBackBtClicked()
 {
     business().setArrangeMode(false);
     setState(NormalState);
+    leaveArranging();
     slotArrangeScreenBtClicked();
 }
 
 void WallgridWt::slotCancelBtClicked()
 {
+    // Left on, the server would keep showing screen numbers and report arrange mode to
+    // every workstation.
+    business().setArrangeMode(false);
     m_numberGrid->clearMatrixCells();
     setState(NormalState);
+    leaveArranging();
+}
+
+void WallgridWt::leaveArranging()
+{
+    m_arrangingHere = false;
+    if (m_reportHeld)
+        business().requestLayout(); // its answer is newer than anything held
+    m_reportHeld = false;
 }
 
 void WallgridWt::slotSaveArrangementBtClicked()
@@ -283,6 +299,7 @@ void WallgridWt::slotSaveArrangementBtClicked()
     m_videoGrid->splitAllCells(arrangedSplitCount);
     m_numberGrid->clearMatrixCells();
     setState(NormalState);
+    leaveArranging();
 }
 
 void WallgridWt::slotSplitCellBtClicked()
@@ -378,6 +395,12 @@ void WallgridWt::buildVideoGrid(int rows, int columns, const QList<int>& screenN
 
 void WallgridWt::slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& info)
 {
+    // Reports come after every change, from any workstation: while this operator arranges
+    // the wall they wait, and the wall is asked for again when the arranging ends.
+    if (m_arrangingHere) {
+        m_reportHeld = true;
+        return;
+    }
     m_ui->matrixOperBtsBox->setButtonsState(info.layoutPage);
     m_ui->matrixCellsStage->setLayoutPage(info.layoutPage);
     m_rowCount = info.rows;
@@ -387,11 +410,31 @@ void WallgridWt::slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& info)
         m_numberGrid->createMatrixCells(info.rows, info.columns);
         return;
     }
-    if (info.layoutPage != NormalState)
-        return;
+    if (info.layoutPage == NormalState)
+        showVideoLayout(info);
+}
+
+void WallgridWt::showVideoLayout(const MatrixCellsLayoutInfo& info)
+{
+    const int selected = m_videoGrid->selectedCellNumber();
     buildVideoGrid(info.rows, info.columns, info.screenNumbers);
     for (const ScreenSplitInfo& split : info.screenSplits)
         m_videoGrid->splitCellByNumber(split.screenNumber, split.splitCount);
+    // The operator's selection stays where its screen still is.
+    if (const MatrixCell* cell = m_videoGrid->findMatrixCellByNumber(selected); cell && selected > 0) {
+        m_videoGrid->slotMatrixCellClicked(cell->cellIndex());
+        updateSlideShowButton();
+    }
+    closeChannelsDialogOfVanishedScreen();
+}
+
+void WallgridWt::closeChannelsDialogOfVanishedScreen()
+{
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::instance();
+    if (!dialog || !dialog->isVisible() || m_videoGrid->findMatrixCellByNumber(dialog->targetScreenNumber()))
+        return;
+    dialog->reject();
+    prompt(this, QObject::tr("Screen %1 is no longer on the wall").arg(dialog->targetScreenNumber()), MessageBox::Ok);
 }
 
 } // namespace WALLGRID

@@ -76,6 +76,11 @@ private:
     void resetStage();
     void closeServerConnection();
     void buildVideoGrid(int rows, int columns, const QList<int>& screenNumbers);
+    // Leaves the arrange state the operator entered; asks for the wall when reports came
+    // meanwhile.
+    void leaveArranging();
+    void showVideoLayout(const MatrixCellsLayoutInfo& info);
+    void closeChannelsDialogOfVanishedScreen();
     // The selected screen, or -1 after telling the operator to select one.
     int selectedScreenOrWarn();
 
@@ -90,6 +95,10 @@ private:
     int m_columnCount = 0;
     int m_screenCountOfServer = 0;
     QMap<QString, bool> m_serverConnectStates;
+    // In the arrange state through "Arrage Screen" (not through a report): reports are held
+    // meanwhile, so that the operator's numbering grid stays as it is.
+    bool m_arrangingHere = false;
+    bool m_reportHeld = false;
 };
 
 } // namespace WALLGRID

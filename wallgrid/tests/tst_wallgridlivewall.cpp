@@ -1,0 +1,220 @@
+// Several workstations on one wall: Wallgrid's window against a real matrixsim, while a
+// second SDK connection to the same simulator changes the wall as another workstation
+// would. Wallgrid follows the reports the simulator pushes, without any action.
+#include "core/mainwindow.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
+#include "invokedtest.h"
+#include "matrixsimprocess.h"
+#include "messageboxcatcher.h"
+#include "modalanswer.h"
+#include "relaydesk.h"
+#include "stage/adjustmatrixcellnumwt.h"
+#include "stage/adjustmatrixcellvideowt.h"
+#include "stage/channelwt.h"
+#include "stage/matrixcellforadjustvideo.h"
+#include "stage/setcellchannelsdlg.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace WALLGRID;
+using relaydesk_testing::MatrixSimProcess;
+using relaydesk_testing::freeLoopbackPort;
+
+namespace {
+
+WallgridBusiness& business()
+{
+    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+}
+
+// Windows a cell shows once the event loop ran (replaced ones are hidden until deleted).
+int windowCount(const QWidget* cell)
+{
+    const auto windows = cell->findChildren<ChannelWt*>();
+    return int(std::count_if(windows.begin(), windows.end(), [](const ChannelWt* w) { return !w->isHidden(); }));
+}
+
+// The other workstation: its own SDK object on the same simulator.
+class OtherWorkstation
+{
+public:
+    OtherWorkstation() : m_wall(GetWallgrid()) {}
+    ~OtherWorkstation() { ReleaseWallgrid(m_wall); }
+    bool connectTo(quint16 port)
+    {
+        m_wall->connectServer("127.0.0.1", port);
+        return QTest::qWaitFor([this] { return m_wall->isConnected(); }, 5000);
+    }
+    MatrixWallControl* operator->() const { return m_wall; }
+
+private:
+    MatrixWallControl* m_wall;
+};
+
+} // namespace
+
+class TestWallgridLiveWall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void splitElsewhereShowsWithinASecondKeepingTheSelection();
+    void arrangeStateHoldsReportsUntilLeft();
+    void serverArrangedElsewhereFollowsItsReports();
+    void setChannelsDialogClosesWhenItsScreenVanishes();
+
+private:
+    template <typename T = QWidget>
+    T* widget(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
+    QPushButton* button(const char* name) const { return widget<QPushButton>(name); }
+    AdjustMatrixCellVideoWt* videoGrid() const { return widget<AdjustMatrixCellVideoWt>("adjustMatrixCellVideoWt"); }
+    AdjustMatrixCellNumWt* numberGrid() const { return widget<AdjustMatrixCellNumWt>("adjustMatrixCellNumWt"); }
+    void clickCell(int index);
+    int cellOfScreen(int screenNumber) const;
+
+    QTemporaryDir m_programDir;
+    std::unique_ptr<MatrixSimProcess> m_sim;
+    MainWindow* m_window = nullptr;
+    std::unique_ptr<OtherWorkstation> m_other;
+};
+
+void TestWallgridLiveWall::initTestCase()
+{
+    QVERIFY(QDir::setCurrent(m_programDir.path()));
+    m_sim = std::make_unique<MatrixSimProcess>(m_programDir.filePath(QStringLiteral("wall.json")));
+    QVERIFY(m_sim->start(freeLoopbackPort(), {"--rows", "2", "--columns", "6"}));
+    business().addServer(MatrixServerInfo{QStringLiteral("{live}"), QStringLiteral("Hall wall"),
+                                          QStringLiteral("127.0.0.1"), m_sim->port(), {}, {}});
+    m_window = new MainWindow;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTest::mouseClick(button("serverConnectBt"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(videoGrid()->findMatrixCell(11), 5000);
+    m_other = std::make_unique<OtherWorkstation>();
+    QVERIFY(m_other->connectTo(m_sim->port()));
+}
+
+void TestWallgridLiveWall::cleanupTestCase()
+{
+    m_other.reset();
+    delete m_window;
+}
+
+void TestWallgridLiveWall::init()
+{
+    QVERIFY(widget("normalStateWt")->isVisible());
+}
+
+void TestWallgridLiveWall::clickCell(int index)
+{
+    QWidget* cell = videoGrid()->findMatrixCell(index);
+    QVERIFY(cell);
+    const QPoint inWindow = cell->mapTo(m_window, cell->rect().center());
+    for (auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                 std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, inWindow, m_window->mapToGlobal(inWindow), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(m_window->windowHandle(), &event);
+    }
+}
+
+int TestWallgridLiveWall::cellOfScreen(int screenNumber) const
+{
+    const MatrixCell* cell = videoGrid()->findMatrixCellByNumber(screenNumber);
+    return cell ? cell->cellIndex() : -1;
+}
+
+void TestWallgridLiveWall::splitElsewhereShowsWithinASecondKeepingTheSelection()
+{
+    clickCell(3);
+    const int selected = videoGrid()->selectedCellNumber();
+    QVERIFY(selected > 0);
+
+    QCOMPARE((*m_other)->splitScreen(4, 16), 0); // screen 5
+    QTRY_COMPARE_WITH_TIMEOUT(windowCount(videoGrid()->findMatrixCell(cellOfScreen(5))), 16, 1000);
+    QCOMPARE(videoGrid()->selectedCellNumber(), selected);
+}
+
+void TestWallgridLiveWall::arrangeStateHoldsReportsUntilLeft()
+{
+    whenModal<QDialog>([](QDialog* dialog) {
+        auto* rows = dialog->findChild<QLineEdit*>("rowEdt");
+        rows->clear();
+        QTest::keyClicks(rows, "3");
+        dialog->findChild<QPushButton*>("nextBt")->click();
+    });
+    QTest::mouseClick(button("arrangeScreenBt"), Qt::LeftButton);
+    QVERIFY(widget("arrangeStateWt")->isVisible());
+    QTRY_VERIFY(m_sim->state().value("arrangeMode").toBool());
+
+    QCOMPARE((*m_other)->splitScreen(1, 9), 0); // screen 2, while this operator arranges
+    QTRY_COMPARE(m_sim->state().value("screens").toArray().at(1).toObject().value("split").toInt(), 9);
+    QTest::qWait(500); // its report had every chance to arrive
+    int rows = 0;
+    int columns = 0;
+    numberGrid()->getRowColumnCount(rows, columns);
+    QCOMPARE(rows, 3); // the operator's grid, not the server's 2 x 6
+    QVERIFY(widget("arrangeStateWt")->isVisible());
+
+    QTest::mouseClick(button("canelBt"), Qt::LeftButton);
+    QVERIFY(widget("normalStateWt")->isVisible());
+    // Leaving, the newest wall shows, with the arrange mode the server was told to leave.
+    QTRY_COMPARE_WITH_TIMEOUT(windowCount(videoGrid()->findMatrixCell(cellOfScreen(2))), 9, 1000);
+    QTRY_VERIFY(!m_sim->state().value("arrangeMode").toBool());
+    QTest::qWait(300);
+    QVERIFY(widget("normalStateWt")->isVisible());
+}
+
+void TestWallgridLiveWall::serverArrangedElsewhereFollowsItsReports()
+{
+    QCOMPARE((*m_other)->setArrangeMode(true), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(widget("arrangeStateWt")->isVisible(), 1000);
+    QCOMPARE((*m_other)->setArrangeMode(false), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(widget("normalStateWt")->isVisible(), 1000);
+    QTRY_VERIFY(videoGrid()->findMatrixCell(11));
+}
+
+void TestWallgridLiveWall::setChannelsDialogClosesWhenItsScreenVanishes()
+{
+    clickCell(cellOfScreen(12));
+    QTest::mouseClick(button("setChannelsBt"), Qt::LeftButton);
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::instance();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->targetScreenNumber(), 12);
+
+    // A server whose wall shrank to six screens.
+    MatrixCellsLayoutInfo shrunk;
+    shrunk.screenCount = 6;
+    shrunk.rows = 2;
+    shrunk.columns = 3;
+    for (int number = 1; number <= 6; ++number) {
+        ScreenSplitInfo split;
+        split.screenNumber = number;
+        split.splitCount = 4;
+        shrunk.screenSplits.append(split);
+        shrunk.screenNumbers.append(number);
+    }
+    MessageBoxCatcher catcher;
+    emit ZOCOMMON::ZoSingleton<WallgridSignals>::_instance().signalMatrixCellsLayoutInfo(shrunk);
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(catcher.texts, QStringList{QObject::tr("Screen %1 is no longer on the wall").arg(12)});
+
+    QCOMPARE((*m_other)->splitScreen(0, 1), 0); // a change: back to the real wall
+    QTRY_VERIFY_WITH_TIMEOUT(videoGrid()->findMatrixCell(11), 1000);
+}
+
+int main(int argc, char* argv[])
+{
+    return runInvokedTest<TestWallgridLiveWall>(argc, argv);
+}
+#include "tst_wallgridlivewall.moc"
