@@ -21,7 +21,7 @@ const QString WallgridBusiness::channelFile = QStringLiteral("WallgridDB/Channel
 
 namespace {
 
-constexpr int kScreenOrderCapacity = 12;
+constexpr int kScreenOrderCapacity = RELAYDESK_MAX_SCREENS;
 constexpr int kChannelTableCapacity = RELAYDESK_MAX_CHANNELS;
 
 ServerStore makeStore()
@@ -48,6 +48,7 @@ MatrixCellsLayoutInfo layoutInfo(const RelaydeskLayoutReport& report)
         ScreenSplitInfo split;
         split.screenNumber = report.screens[i].screenIndex + 1;
         split.splitCount = report.screens[i].splitCount;
+        split.channelCount = report.screens[i].channelCount;
         info.screenSplits.append(split);
         info.screenNumbers.append(split.screenNumber);
     }
@@ -91,6 +92,7 @@ WallgridBusiness::WallgridBusiness()
 
     QDir().mkpath(dataDirectory);
     m_store.open(dataDirectory + QStringLiteral("/Wallgrid.db"));
+    m_wallStore = std::make_unique<WallStore>(dataDirectory + QStringLiteral("/Wallgrid.db"));
 
     m_channelFileTime = channelFileTime();
     reloadChannelTree();
@@ -156,10 +158,19 @@ void WallgridBusiness::setWallSize(int rows, int columns)
 {
     if (!m_wall)
         return;
-    m_wall->setBatchUpdate(true);
+    setBatchUpdate(true);
     m_wall->setWallEnabled(0, true);
     m_wall->setWallSize(rows, columns);
-    m_wall->setBatchUpdate(false);
+    setBatchUpdate(false);
+}
+
+void WallgridBusiness::setBatchUpdate(bool on)
+{
+    if (!m_wall || (!on && m_batchDepth == 0))
+        return;
+    m_batchDepth += on ? 1 : -1;
+    if (m_batchDepth == (on ? 1 : 0))
+        m_wall->setBatchUpdate(on);
 }
 
 void WallgridBusiness::setScreenOrder(const QList<int>& screenNumbers)
@@ -200,13 +211,41 @@ void WallgridBusiness::setScreenChannels(int screenNumber, const QList<ChannelIn
         table[size_t(i)] = *entry;
     }
     m_wall->setScreenChannels(*index, table.data(), count);
+    m_wallStore->rememberChannels(currentServerUid(), screenNumber, channels.mid(0, count));
 }
 
 void WallgridBusiness::clearScreenChannels(int screenNumber)
 {
     const std::optional<int> index = screenIndex(screenNumber);
-    if (m_wall && index)
-        m_wall->clearScreenChannels(*index, 0);
+    if (!m_wall || !index)
+        return;
+    m_wall->clearScreenChannels(*index, 0);
+    m_wallStore->rememberChannels(currentServerUid(), screenNumber, {});
+}
+
+QList<WallPreset> WallgridBusiness::presets() const
+{
+    return m_wallStore->presets(currentServerUid());
+}
+
+bool WallgridBusiness::savePreset(const WallPreset& preset)
+{
+    return m_wallStore->savePreset(currentServerUid(), preset);
+}
+
+bool WallgridBusiness::renamePreset(const QString& name, const QString& newName)
+{
+    return m_wallStore->renamePreset(currentServerUid(), name, newName);
+}
+
+bool WallgridBusiness::deletePreset(const QString& name)
+{
+    return m_wallStore->deletePreset(currentServerUid(), name);
+}
+
+ScreenChannels WallgridBusiness::rememberedChannels() const
+{
+    return m_wallStore->rememberedChannels(currentServerUid());
 }
 
 void WallgridBusiness::slotDetectChannelXMLTimerTimeout()
@@ -234,6 +273,11 @@ QString WallgridBusiness::currentServerName() const
 {
     std::lock_guard<std::mutex> lock(m_currentServerNameMutex);
     return m_currentServerName;
+}
+
+QString WallgridBusiness::currentServerUid() const
+{
+    return m_store.serverByName(currentServerName()).serverUid;
 }
 
 void WallgridBusiness::connectStateCallback(void*, int status)

@@ -3,12 +3,14 @@
 #include "chanbook.h"
 #include "core/serverstore.h"
 #include "core/wallgridrecords.h"
+#include "core/wallstore.h"
 #include "zosingleton.h"
 
 #include <QDateTime>
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class MatrixWallControl;
@@ -60,10 +62,21 @@ public:
     void setWallEnabled(bool enabled);
     void setArrangeMode(bool on);
     void setWallSize(int rows, int columns);
-    void setScreenOrder(const QList<int>& screenNumbers); // at most the first 12 are sent
+    void setScreenOrder(const QList<int>& screenNumbers); // the whole wall's, up to the SDK's limit
+    // Changes between on and off reach the server as one batch; calls nest, and only the
+    // outermost pair is sent.
+    void setBatchUpdate(bool on);
     void splitScreen(int screenNumber, int splitCount);
     void setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels); // at most 108
     void clearScreenChannels(int screenNumber);
+
+    // The current server's saved walls and the channels this workstation put on its
+    // screens (WallStore). Writes report whether they reached the file.
+    QList<WallPreset> presets() const;
+    bool savePreset(const WallPreset& preset);
+    bool renamePreset(const QString& name, const QString& newName);
+    bool deletePreset(const QString& name);
+    ScreenChannels rememberedChannels() const;
 
 public slots:
     // The channel-file watch; the timer calls it every channelFileCheckIntervalMs.
@@ -78,6 +91,7 @@ private:
     static QDateTime channelFileTime();
     void reloadChannelTree();
     QString currentServerName() const;
+    QString currentServerUid() const;
 
     ServerStore m_store;
     MatrixWallControl* m_wall = nullptr; // owned by the SDK; null when it yields none
@@ -86,6 +100,8 @@ private:
     QString m_currentServerName;
     QTimer* m_channelFileTimer;
     QDateTime m_channelFileTime; // invalid while the file does not exist
+    std::unique_ptr<WallStore> m_wallStore;
+    int m_batchDepth = 0;
 };
 
 } // namespace WALLGRID
