@@ -2,8 +2,8 @@
 // workstation sent, kept in the database file, recalled on a real matrixsim as one batch of
 // what differs; planned against walls they do not fit; carried in files, refusing any that
 // are not whole preset files.
-#include "core/presetrecall.h"
 #include "core/wallgridbusiness.h"
+#include "core/wallpresetflow.h"
 #include "core/wallstore.h"
 #include "hubreceiver.h"
 #include "invokedtest.h"
@@ -354,12 +354,12 @@ void TestWallPresets::recallRoundTripOnTheSimulator()
         }
     };
     setUp(savedRows, reversed(screens), 0);
-    const MatrixCellsLayoutInfo report = freshReport();
-    QCOMPARE(report.rows, savedRows);
-    {
-        WallStore store(m_database);
-        QVERIFY(store.savePreset(server.serverUid, presetOfWall(QStringLiteral("Saved"), report, business().rememberedChannels())));
-    }
+    WallPresetFlow flow;
+    QSignalSpy saves(&flow, &WallPresetFlow::signalSaved);
+    flow.save(QStringLiteral("Saved"));
+    QVERIFY(saves.wait(5000));
+    QCOMPARE(saves.first().at(1).toBool(), true);
+    QCOMPARE(saves.first().at(2).value<QList<int>>(), QList<int>()); // every screen's channels known
     const QJsonObject saved = dump(address, sim.port());
     QCOMPARE(saved.value("rows").toInt(), savedRows);
 
@@ -372,8 +372,8 @@ void TestWallPresets::recallRoundTripOnTheSimulator()
 
     const QList<WallPreset> presets = WallStore(m_database).presets(server.serverUid); // reopened
     QCOMPARE(presets.size(), 1);
-    PresetRecall recall;
-    QSignalSpy recalled(&recall, &PresetRecall::signalRecalled);
+    WallPresetFlow recall;
+    QSignalSpy recalled(&recall, &WallPresetFlow::signalRecalled);
     const qsizetype logBefore = sim.output().size();
     recall.recall(presets.first(), cameras(0, 200));
     QVERIFY(recalled.wait(5000));
