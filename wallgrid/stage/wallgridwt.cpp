@@ -11,6 +11,7 @@
 #include "stage/setcellchannelsdlg.h"
 #include "stage/slideshowtours.h"
 #include "stage/splitscreenwt.h"
+#include "stage/wallpresetsdlg.h"
 #include "ui_wallgridwt.h"
 #include "widgets/waitdialog.h"
 #include "core/wallgridbusiness.h"
@@ -93,6 +94,7 @@ WallgridWt::WallgridWt(QWidget* parent)
     connect(box->clearChannelsBt(), &QPushButton::clicked, this, &WallgridWt::slotClearCellChannelsBtClicked);
     connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, &WallgridWt::slotMatrixCellsLayoutInfo);
     connect(box->slideShowBt(), &QPushButton::clicked, this, &WallgridWt::slotSlideShowBtClicked);
+    connect(box->presetsBt(), &QPushButton::clicked, this, &WallgridWt::slotPresetsBtClicked);
     connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
 }
 
@@ -363,6 +365,12 @@ void WallgridWt::slotSlideShowBtClicked()
             dialog->setSlideShowChecked(true);
     }
     updateSlideShowButton();
+}
+
+void WallgridWt::slotPresetsBtClicked()
+{
+    WallPresetsDlg dialog(this);
+    dialog.exec();
 }
 
 void WallgridWt::slotScreenChannelsSet(int screenNumber, const QList<ChannelInfo>& channels,

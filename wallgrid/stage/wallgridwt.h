@@ -57,6 +57,8 @@ public slots:
     void slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& matrixCellsLayoutInfo);
     // Slide shows: started from the set-channels dialog, shown and stopped here.
     void slotSlideShowBtClicked();
+    // The connected server's wall presets.
+    void slotPresetsBtClicked();
     void slotScreenChannelsSet(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels,
                                int slideShowSplit, int intervalSeconds);
 

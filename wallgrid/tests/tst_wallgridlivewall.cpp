@@ -14,9 +14,12 @@
 #include "stage/channelwt.h"
 #include "stage/matrixcellforadjustvideo.h"
 #include "stage/setcellchannelsdlg.h"
+#include "stage/wallpresetsdlg.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -73,6 +76,7 @@ private slots:
     void arrangeStateHoldsReportsUntilLeft();
     void serverArrangedElsewhereFollowsItsReports();
     void setChannelsDialogClosesWhenItsScreenVanishes();
+    void presetsFromTheWorkspace();
 
 private:
     template <typename T = QWidget>
@@ -211,6 +215,57 @@ void TestWallgridLiveWall::setChannelsDialogClosesWhenItsScreenVanishes()
 
     QCOMPARE((*m_other)->splitScreen(0, 1), 0); // a change: back to the real wall
     QTRY_VERIFY_WITH_TIMEOUT(videoGrid()->findMatrixCell(11), 1000);
+}
+
+void TestWallgridLiveWall::presetsFromTheWorkspace()
+{
+    auto splitOfScreen1 = [this] { return m_sim->state().value("screens").toArray().at(0).toObject().value("split").toInt(); };
+    QCOMPARE((*m_other)->splitScreen(0, 9), 0);
+    QTRY_COMPARE(splitOfScreen1(), 9);
+    const QString garbage = m_programDir.filePath(QStringLiteral("garbage.json"));
+    const QString exported = m_programDir.filePath(QStringLiteral("exported.json"));
+    QFile file(garbage);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"format\":\"wallgrid-presets\",\"version\":1,\"presets\":[{}]}") > 0);
+    file.close();
+
+    bool walked = false;
+    whenModal<WallPresetsDlg>([&](WallPresetsDlg* dialog) {
+        const auto close = qScopeGuard([dialog] { dialog->reject(); });
+        auto* list = dialog->findChild<QListWidget*>("presetList");
+        auto click = [dialog](const char* name) { QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton); };
+        QCOMPARE(list->count(), 0);
+        dialog->findChild<QLineEdit*>("presetNameEdit")->setText(QStringLiteral("Incident"));
+        click("saveBt");
+        QTRY_COMPARE(list->count(), 1);
+
+        QCOMPARE((*m_other)->splitScreen(0, 25), 0); // changed elsewhere
+        QTRY_COMPARE(splitOfScreen1(), 25);
+        list->setCurrentRow(0);
+        click("recallBt");
+        QTRY_COMPARE_WITH_TIMEOUT(splitOfScreen1(), 9, 2000);
+
+        {
+            MessageBoxCatcher catcher;
+            dialog->importFrom(garbage);
+            QCOMPARE(catcher.texts.size(), 1);
+            QVERIFY2(catcher.texts.first().startsWith(WallPresetsDlg::tr("Nothing was imported. %1").arg(QString())), qPrintable(catcher.texts.first()));
+        }
+        QCOMPARE(list->count(), 1);
+        dialog->exportTo(exported);
+        {
+            MessageBoxCatcher answerOk;
+            list->setCurrentRow(0);
+            click("deleteBt");
+            QCOMPARE(answerOk.texts, QStringList{WallPresetsDlg::tr("Delete preset \"%1\"?").arg("Incident")});
+        }
+        QCOMPARE(list->count(), 0);
+        dialog->importFrom(exported);
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Incident"));
+        walked = true;
+    });
+    QTest::mouseClick(button("presetsBt"), Qt::LeftButton);
+    QVERIFY(walked);
 }
 
 int main(int argc, char* argv[])
