@@ -212,6 +212,7 @@ void WallgridBusiness::setScreenChannels(int screenNumber, const QList<ChannelIn
     }
     m_wall->setScreenChannels(*index, table.data(), count);
     m_wallStore->rememberChannels(currentServerUid(), screenNumber, channels.mid(0, count));
+    emit signalScreenChannelsSent(screenNumber, channels.mid(0, count));
 }
 
 void WallgridBusiness::clearScreenChannels(int screenNumber)
@@ -221,6 +222,7 @@ void WallgridBusiness::clearScreenChannels(int screenNumber)
         return;
     m_wall->clearScreenChannels(*index, 0);
     m_wallStore->rememberChannels(currentServerUid(), screenNumber, {});
+    emit signalScreenChannelsSent(screenNumber, {});
 }
 
 QList<WallPreset> WallgridBusiness::presets() const

@@ -78,6 +78,11 @@ public:
     bool deletePreset(const QString& name);
     ScreenChannels rememberedChannels() const;
 
+signals:
+    // Channels sent to a screen (empty: cleared), whoever sent them: what its windows now
+    // show, as far as this workstation knows.
+    void signalScreenChannelsSent(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels);
+
 public slots:
     // The channel-file watch; the timer calls it every channelFileCheckIntervalMs.
     void slotDetectChannelXMLTimerTimeout();

@@ -1,9 +1,13 @@
 #include "stage/channeltreewt.h"
 
+#include "stage/channelmime.h"
+
 #include "widgets/nofocusstyleditemdelegate.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 
 namespace WALLGRID {
 
@@ -43,6 +47,32 @@ bool isPlaced(const QTreeWidgetItem* item)
     return item->treeWidget() || item->parent();
 }
 
+// The record a channel item stands for; none for groups and damaged keys.
+std::optional<ChannelInfo> channelOf(const QTreeWidgetItem* item)
+{
+    const QStringList parts = item->data(0, Qt::UserRole).toString().split(QLatin1Char(';'));
+    if (item->type() != ChannelTreeWt::ChannelItem || parts.size() != 3)
+        return std::nullopt;
+    ChannelInfo channel;
+    channel.groupUid = parts.at(0);
+    channel.deviceId = parts.at(1);
+    channel.channelIndex = parts.at(2).toInt();
+    channel.channelName = item->text(0);
+    return channel;
+}
+
+// The channels of an item and everything below it that the search leaves shown, in tree
+// order.
+void collectShownChannels(const QTreeWidgetItem* item, QList<ChannelInfo>* channels)
+{
+    if (item->isHidden())
+        return;
+    if (const std::optional<ChannelInfo> channel = channelOf(item))
+        channels->append(*channel);
+    for (int i = 0; i < item->childCount(); ++i)
+        collectShownChannels(item->child(i), channels);
+}
+
 } // namespace
 
 ChannelTreeWt::ChannelTreeWt(QWidget* parent)
@@ -53,6 +83,9 @@ ChannelTreeWt::ChannelTreeWt(QWidget* parent)
     setItemDelegate(new NoFocusStyledItemDelegate(this));
     // Many thousands of items of one height: let the view skip measuring each.
     setUniformRowHeights(true);
+    // Channels and groups are dragged onto the wall's windows; nothing is dropped here.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     setItemChangedConnected(true);
 }
 
@@ -161,17 +194,26 @@ QList<ChannelInfo> ChannelTreeWt::checkedChannels() const
         const QTreeWidgetItem* item = *it;
         if (!isCheckedChannel(item))
             continue;
-        const QStringList parts = item->data(0, Qt::UserRole).toString().split(QLatin1Char(';'));
-        if (parts.size() != 3)
-            continue;
-        ChannelInfo channel;
-        channel.groupUid = parts.at(0);
-        channel.deviceId = parts.at(1);
-        channel.channelIndex = parts.at(2).toInt();
-        channel.channelName = item->text(0);
-        channels.append(channel);
+        if (const std::optional<ChannelInfo> channel = channelOf(item))
+            channels.append(*channel);
     }
     return channels;
+}
+
+QStringList ChannelTreeWt::mimeTypes() const
+{
+    return {QLatin1String(kChannelsMimeType)};
+}
+
+QMimeData* ChannelTreeWt::mimeData(const QList<QTreeWidgetItem*> items) const
+{
+    QList<ChannelInfo> channels;
+    bool group = false;
+    for (const QTreeWidgetItem* item : items) {
+        group = group || item->type() == GroupItem;
+        collectShownChannels(item, &channels);
+    }
+    return channels.isEmpty() ? nullptr : channelsMimeData(channels, group);
 }
 
 void ChannelTreeWt::uncheckAllItems()

@@ -38,6 +38,12 @@ public:
     // "groupUid;deviceId;channelIndex": what a channel item keeps to rebuild its record.
     static QString channelKey(const ChannelInfo& channel);
 
+protected:
+    // A channel or a group dragged onto the wall: the channel, or the group's channels in
+    // tree order.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override;
+
 public slots:
     void slotTreeItemChanged(QTreeWidgetItem* item, int column);
 

@@ -1,6 +1,9 @@
 #include "stage/matrixcellforadjustvideo.h"
 
+#include "stage/channelmime.h"
 #include "stage/channelwt.h"
+
+#include <QDropEvent>
 
 #include <QGridLayout>
 #include <QPainter>
@@ -15,6 +18,7 @@ MatrixCellForAdjustVideo::MatrixCellForAdjustVideo(QWidget* parent)
 {
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(2);
+    setAcceptDrops(true);
 }
 
 int MatrixCellForAdjustVideo::sideOf(int splitScreenCount)
@@ -43,7 +47,75 @@ void MatrixCellForAdjustVideo::setSplitScreenCount(int splitScreenCount)
             m_layout->addWidget(window, i, j);
         }
     }
+    showChannelNames();
     update();
+}
+
+void MatrixCellForAdjustVideo::setChannelNames(const QStringList& names)
+{
+    m_channelNames = names;
+    m_unknownChannelCount = 0;
+    showChannelNames();
+    update();
+}
+
+void MatrixCellForAdjustVideo::setUnknownChannelCount(int count)
+{
+    m_channelNames.clear();
+    m_unknownChannelCount = count;
+    showChannelNames();
+    update();
+}
+
+void MatrixCellForAdjustVideo::setSlideShowMarked(bool marked)
+{
+    if (marked == m_slideShowMarked)
+        return;
+    m_slideShowMarked = marked;
+    update();
+}
+
+void MatrixCellForAdjustVideo::showChannelNames()
+{
+    for (ChannelWt* window : qAsConst(m_channelWts))
+        window->setChannelName(m_channelNames.value(window->channelWtIndex()));
+}
+
+QStringList MatrixCellForAdjustVideo::notes() const
+{
+    QStringList notes;
+    if (m_unknownChannelCount > 0)
+        notes << tr("%n channel(s)", nullptr, m_unknownChannelCount);
+    if (m_slideShowMarked)
+        notes << tr("Slide show");
+    return notes;
+}
+
+void MatrixCellForAdjustVideo::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (hasChannels(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MatrixCellForAdjustVideo::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (hasChannels(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MatrixCellForAdjustVideo::dropEvent(QDropEvent* event)
+{
+    QList<ChannelInfo> channels;
+    bool group = false;
+    if (!channelsFromMime(event->mimeData(), &channels, &group))
+        return;
+    event->acceptProposedAction();
+    int windowIndex = -1;
+    for (const ChannelWt* window : qAsConst(m_channelWts)) {
+        if (window->geometry().contains(event->pos()))
+            windowIndex = window->channelWtIndex();
+    }
+    emit signalChannelsDropped(cellIndex(), windowIndex, channels, group);
 }
 
 void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
@@ -63,6 +135,14 @@ void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
         painter.fillRect(int(i * dx), 0, 1, height(), Qt::white);
         painter.fillRect(0, int(i * dy), width(), 1, Qt::white);
     }
+    const QStringList cellNotes = notes();
+    if (cellNotes.isEmpty())
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(qBound(9, height() / 10, 14));
+    painter.setFont(font);
+    painter.setPen(QColor(0xff, 0xc1, 0x1a));
+    painter.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignRight | Qt::AlignTop, cellNotes.join(QStringLiteral(" · ")));
 }
 
 } // namespace WALLGRID

@@ -48,6 +48,14 @@ bool confirmed(QWidget* parent, const QString& text)
 }
 
 // Places a pop-up above the button: left edges aligned, its bottom at the button's top.
+QStringList channelNames(const QList<ChannelInfo>& channels)
+{
+    QStringList names;
+    for (const ChannelInfo& channel : channels)
+        names << channel.channelName;
+    return names;
+}
+
 void showAbove(QWidget* popup, QWidget* button)
 {
     const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
@@ -96,6 +104,8 @@ WallgridWt::WallgridWt(QWidget* parent)
     connect(box->slideShowBt(), &QPushButton::clicked, this, &WallgridWt::slotSlideShowBtClicked);
     connect(box->presetsBt(), &QPushButton::clicked, this, &WallgridWt::slotPresetsBtClicked);
     connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
+    connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::markSlideShows);
+    connect(&business(), &WallgridBusiness::signalScreenChannelsSent, this, &WallgridWt::slotScreenChannelsSent);
 }
 
 WallgridWt::~WallgridWt() = default;
@@ -395,8 +405,10 @@ void WallgridWt::buildVideoGrid(int rows, int columns, const QList<int>& screenN
     m_videoGrid->setMatrixCellNumbers(screenNumbers);
     // The slide-show button follows the selection.
     for (int index = 0; index < rows * columns; ++index) {
-        if (MatrixCell* cell = m_videoGrid->findMatrixCell(index))
+        if (MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCell(index)) {
             connect(cell, &MatrixCell::signalMatrixCellClicked, this, &WallgridWt::updateSlideShowButton);
+            connect(cell, &MatrixCellForAdjustVideo::signalChannelsDropped, this, &WallgridWt::slotChannelsDropped);
+        }
     }
     updateSlideShowButton();
 }
@@ -428,12 +440,84 @@ void WallgridWt::showVideoLayout(const MatrixCellsLayoutInfo& info)
     buildVideoGrid(info.rows, info.columns, info.screenNumbers);
     for (const ScreenSplitInfo& split : info.screenSplits)
         m_videoGrid->splitCellByNumber(split.screenNumber, split.splitCount);
+    m_shownReport = info;
+    showChannels();
     // The operator's selection stays where its screen still is.
     if (const MatrixCell* cell = m_videoGrid->findMatrixCellByNumber(selected); cell && selected > 0) {
         m_videoGrid->slotMatrixCellClicked(cell->cellIndex());
         updateSlideShowButton();
     }
     closeChannelsDialogOfVanishedScreen();
+}
+
+void WallgridWt::showChannels()
+{
+    const ScreenChannels remembered = business().rememberedChannels();
+    for (const ScreenSplitInfo& screen : qAsConst(m_shownReport.screenSplits)) {
+        MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCellByNumber(screen.screenNumber);
+        const QList<ChannelInfo> channels = remembered.value(screen.screenNumber);
+        if (!cell)
+            continue;
+        if (channels.size() == screen.channelCount)
+            cell->setChannelNames(channelNames(channels));
+        else
+            cell->setUnknownChannelCount(screen.channelCount); // never names that may be stale
+    }
+    markSlideShows();
+}
+
+void WallgridWt::markSlideShows()
+{
+    for (const ScreenSplitInfo& screen : qAsConst(m_shownReport.screenSplits)) {
+        if (MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCellByNumber(screen.screenNumber))
+            cell->setSlideShowMarked(m_slideShows->isRunning(screen.screenNumber));
+    }
+}
+
+ScreenSplitInfo* WallgridWt::reportedScreen(int screenNumber)
+{
+    for (ScreenSplitInfo& screen : m_shownReport.screenSplits) {
+        if (screen.screenNumber == screenNumber)
+            return &screen;
+    }
+    return nullptr;
+}
+
+void WallgridWt::slotScreenChannelsSent(int screenNumber, const QList<ChannelInfo>& channels)
+{
+    // The report that says so may come later, or never from a server that does not push.
+    if (ScreenSplitInfo* screen = reportedScreen(screenNumber))
+        screen->channelCount = channels.size();
+    if (MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCellByNumber(screenNumber))
+        cell->setChannelNames(channelNames(channels));
+}
+
+void WallgridWt::slotChannelsDropped(int cellIndex, int windowIndex, const QList<ChannelInfo>& channels, bool group)
+{
+    const MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCell(cellIndex);
+    const ScreenSplitInfo* screen = cell ? reportedScreen(cell->cellNumber()) : nullptr;
+    if (!screen)
+        return;
+    m_videoGrid->slotMatrixCellClicked(cellIndex);
+    updateSlideShowButton();
+    QList<ChannelInfo> list;
+    if (group || channels.size() > 1) {
+        list = channels.mid(0, qMax(1, cell->splitScreenCount()));
+    } else {
+        list = business().rememberedChannels().value(screen->screenNumber);
+        if (list.size() != screen->channelCount) {
+            prompt(this, QObject::tr("Screen %1 was changed at another workstation: set its channels with \"Set Channels\"")
+                             .arg(screen->screenNumber), MessageBox::Ok);
+            return;
+        }
+        // Windows fill in order: a window past the first empty one cannot be given alone.
+        if (windowIndex >= 0 && windowIndex < list.size())
+            list[windowIndex] = channels.first();
+        else if (list.size() < SetCellChannelsDlg::maxChannels)
+            list << channels.first();
+    }
+    m_slideShows->stop(screen->screenNumber);
+    business().setScreenChannels(screen->screenNumber, list);
 }
 
 void WallgridWt::closeChannelsDialogOfVanishedScreen()

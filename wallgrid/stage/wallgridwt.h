@@ -67,6 +67,9 @@ protected:
 
 private slots:
     void updateSlideShowButton();
+    void slotScreenChannelsSent(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels);
+    // A channel dropped onto a window takes that window; a group fills the windows in order.
+    void slotChannelsDropped(int cellIndex, int windowIndex, const QList<WALLGRID::ChannelInfo>& channels, bool group);
 
 private:
     enum State { NormalState = 1, ArrangeState = 2 };
@@ -83,6 +86,11 @@ private:
     void leaveArranging();
     void showVideoLayout(const MatrixCellsLayoutInfo& info);
     void closeChannelsDialogOfVanishedScreen();
+    // What each window shows: the names of the channels this workstation sent, or the
+    // count where the server's differs from what it remembers; slide shows marked.
+    void showChannels();
+    void markSlideShows();
+    ScreenSplitInfo* reportedScreen(int screenNumber);
     // The selected screen, or -1 after telling the operator to select one.
     int selectedScreenOrWarn();
 
@@ -101,6 +109,7 @@ private:
     // meanwhile, so that the operator's numbering grid stays as it is.
     bool m_arrangingHere = false;
     bool m_reportHeld = false;
+    MatrixCellsLayoutInfo m_shownReport; // the report the video grid was last built from
 };
 
 } // namespace WALLGRID

@@ -14,10 +14,14 @@
 #include "stage/channelwt.h"
 #include "stage/matrixcellforadjustvideo.h"
 #include "stage/setcellchannelsdlg.h"
+#include "stage/channeltreewt.h"
+#include "stage/slideshowtours.h"
+#include "stage/wallgridwt.h"
 #include "stage/wallpresetsdlg.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QMouseEvent>
@@ -45,6 +49,22 @@ int windowCount(const QWidget* cell)
     return int(std::count_if(windows.begin(), windows.end(), [](const ChannelWt* w) { return !w->isHidden(); }));
 }
 
+QList<ChannelInfo> cameras(int count)
+{
+    QList<ChannelInfo> channels;
+    for (int c = 0; c < count; ++c)
+        channels << ChannelInfo{QStringLiteral("dev"), c, QStringLiteral("Camera %1").arg(c + 1), QStringLiteral("g")};
+    return channels;
+}
+
+QStringList windowNames(const MatrixCellForAdjustVideo* cell)
+{
+    QStringList names;
+    for (const ChannelWt* window : cell->channelWts())
+        names << window->channelName();
+    return names;
+}
+
 // The other workstation: its own SDK object on the same simulator.
 class OtherWorkstation
 {
@@ -57,6 +77,18 @@ public:
         return QTest::qWaitFor([this] { return m_wall->isConnected(); }, 5000);
     }
     MatrixWallControl* operator->() const { return m_wall; }
+    int setChannels(int screenIndex, const QStringList& names)
+    {
+        std::vector<RelaydeskChannelEntry> entries(size_t(names.size()));
+        for (int i = 0; i < names.size(); ++i) {
+            qstrncpy(entries[size_t(i)].channelName, names.at(i).toLocal8Bit().constData(), RELAYDESK_CHANNEL_NAME_SIZE);
+            qstrncpy(entries[size_t(i)].deviceId, "other", RELAYDESK_DEVICE_ID_SIZE);
+            entries[size_t(i)].channelNumber = i + 1;
+            entries[size_t(i)].position = i + 1;
+            entries[size_t(i)].streamType = 1;
+        }
+        return m_wall->setScreenChannels(screenIndex, entries.data(), names.size());
+    }
 
 private:
     MatrixWallControl* m_wall;
@@ -77,6 +109,9 @@ private slots:
     void serverArrangedElsewhereFollowsItsReports();
     void setChannelsDialogClosesWhenItsScreenVanishes();
     void presetsFromTheWorkspace();
+    void windowsShowTheChannelsSentFromHere();
+    void dropOntoAWindow_data();
+    void dropOntoAWindow();
 
 private:
     template <typename T = QWidget>
@@ -96,6 +131,13 @@ private:
 void TestWallgridLiveWall::initTestCase()
 {
     QVERIFY(QDir::setCurrent(m_programDir.path()));
+    QVERIFY(QDir().mkpath(QStringLiteral("WallgridDB")));
+    auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
+    chanbook.beginWrite();
+    chanbook.addAllGroups({GroupInfo{QStringLiteral("g"), QStringLiteral("Lobby"), QString()}});
+    chanbook.addAllChannels(cameras(8));
+    chanbook.endWrite();
+    WallgridBusiness::setChannelTreeReloader(&SetCellChannelsDlg::reloadChannelTree);
     m_sim = std::make_unique<MatrixSimProcess>(m_programDir.filePath(QStringLiteral("wall.json")));
     QVERIFY(m_sim->start(freeLoopbackPort(), {"--rows", "2", "--columns", "6"}));
     business().addServer(MatrixServerInfo{QStringLiteral("{live}"), QStringLiteral("Hall wall"),
@@ -266,6 +308,85 @@ void TestWallgridLiveWall::presetsFromTheWorkspace()
     });
     QTest::mouseClick(button("presetsBt"), Qt::LeftButton);
     QVERIFY(walked);
+}
+
+void TestWallgridLiveWall::windowsShowTheChannelsSentFromHere()
+{
+    MatrixCellForAdjustVideo* cell = videoGrid()->findMatrixCellByNumber(7);
+    QVERIFY(cell);
+    QList<ChannelInfo> channels = cameras(3);
+    channels[2].channelName = QStringLiteral("Camera 3 at the loading bay of the north warehouse, gate B");
+    business().setScreenChannels(7, channels);
+    QCOMPARE(windowNames(cell), (QStringList{"Camera 1", "Camera 2", channels[2].channelName, QString()}));
+    const ChannelWt* longName = cell->channelWts().at(2);
+    QVERIFY2(longName->shownText().endsWith(QChar(0x2026)), qPrintable(longName->shownText()));
+    QCOMPARE(longName->toolTip(), channels[2].channelName);
+    QVERIFY(cell->notes().isEmpty());
+
+    // Changed at another workstation to as many channels: still names (the count cannot
+    // tell); to another count: the count, never the old names.
+    QCOMPARE(m_other->setChannels(6, {"Elsewhere 1", "Elsewhere 2"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!videoGrid()->findMatrixCellByNumber(7)->notes().isEmpty(), 1000);
+    cell = videoGrid()->findMatrixCellByNumber(7);
+    QCOMPARE(cell->notes(), QStringList{MatrixCellForAdjustVideo::tr("%n channel(s)", nullptr, 2)});
+    QCOMPARE(windowNames(cell), (QStringList{QString(), QString(), QString(), QString()}));
+
+    // A slide show is marked while it runs.
+    m_window->wallgridWt()->slotScreenChannelsSet(7, cameras(6), 4, 30);
+    QVERIFY(cell->notes().contains(MatrixCellForAdjustVideo::tr("Slide show")));
+    QCOMPARE(windowNames(cell), (QStringList{"Camera 1", "Camera 2", "Camera 3", "Camera 4"}));
+    m_window->wallgridWt()->slideShows()->stop(7);
+    QVERIFY(cell->notes().isEmpty());
+}
+
+void TestWallgridLiveWall::dropOntoAWindow_data()
+{
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<bool>("changedElsewhere");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("a channel onto the second window") << false << false << QStringList{"Camera 1", "Camera 6", "Camera 3"};
+    QTest::newRow("a group fills the windows") << true << false << QStringList{"Camera 1", "Camera 2", "Camera 3", "Camera 4"};
+    QTest::newRow("a channel onto a screen changed elsewhere") << false << true << QStringList{"Elsewhere"};
+}
+
+void TestWallgridLiveWall::dropOntoAWindow()
+{
+    QFETCH(bool, group);
+    QFETCH(bool, changedElsewhere);
+    QFETCH(QStringList, shown);
+    auto namesOnScreen8 = [this] {
+        QStringList names;
+        for (const QJsonValue& channel : m_sim->state().value("screens").toArray().at(7).toObject().value("channels").toArray())
+            names << channel.toObject().value("name").toString();
+        return names;
+    };
+    business().setScreenChannels(8, cameras(3));
+    if (changedElsewhere)
+        QCOMPARE(m_other->setChannels(7, {"Elsewhere"}), 0);
+    const QStringList before = changedElsewhere ? QStringList{"Elsewhere"} : QStringList{"Camera 1", "Camera 2", "Camera 3"};
+    QTRY_COMPARE(namesOnScreen8(), before);
+    QTest::qWait(150); // its report is in
+
+    clickCell(cellOfScreen(8));
+    QTest::mouseClick(button("setChannelsBt"), Qt::LeftButton);
+    QAbstractItemModel* tree = SetCellChannelsDlg::instance()->channelTree()->model();
+    const QModelIndex lobby = tree->index(0, 0);
+    QMimeData* dragged = tree->mimeData({group ? lobby : tree->index(5, 0, lobby)});
+    QVERIFY(dragged);
+    MatrixCellForAdjustVideo* cell = videoGrid()->findMatrixCellByNumber(8);
+    const QPoint onSecondWindow = cell->channelWts().at(1)->geometry().center();
+    QDragEnterEvent enter(onSecondWindow, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cell, &enter);
+    QVERIFY(enter.isAccepted());
+    MessageBoxCatcher catcher;
+    QDropEvent drop(onSecondWindow, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cell, &drop);
+    delete dragged;
+    QCOMPARE(catcher.texts.size(), changedElsewhere ? 1 : 0);
+    QTRY_COMPARE(namesOnScreen8(), shown);
+    QTRY_COMPARE(windowNames(videoGrid()->findMatrixCellByNumber(8)).mid(0, changedElsewhere ? 0 : shown.size()),
+                 changedElsewhere ? QStringList() : shown);
+    SetCellChannelsDlg::instance()->reject();
 }
 
 int main(int argc, char* argv[])

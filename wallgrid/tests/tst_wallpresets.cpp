@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(WALLGRID::ChannelInfo)
 Q_DECLARE_METATYPE(WALLGRID::WallPreset)
 Q_DECLARE_METATYPE(WALLGRID::ScreenChannels)
@@ -228,31 +230,38 @@ void TestWallPresets::importRefusesWhatIsNotAPresetFile_data()
         tooMany.append(channelsToJson(cameras(i, 1)).first());
     QJsonObject twice = QJsonDocument::fromJson(exportPresets({preset(1, 2, {}), preset(1, 2, {})})).object();
 
-    QTest::newRow("not JSON") << QByteArray("name,rows\nNight,3\n") << "not valid JSON";
-    QTest::newRow("truncated") << exportPresets({preset(1, 2, {})}).left(40) << "not valid JSON";
-    QTest::newRow("a list") << QByteArray("[]") << "not valid JSON";
-    QTest::newRow("another program's file") << QByteArray(R"({"format":"camera-tours","version":1,"presets":[]})")
-                                            << "not a Wallgrid preset file";
-    QTest::newRow("a later version") << QByteArray(R"({"format":"wallgrid-presets","version":2,"presets":[]})")
-                                     << "not a Wallgrid preset file";
-    QTest::newRow("no list") << QByteArray(R"({"format":"wallgrid-presets","version":1})") << "no list";
-    QTest::newRow("preset not an object") << fileWith(QJsonValue(3)) << "Preset 1";
-    QTest::newRow("no name") << changed("name", QString("  ")) << "name";
-    QTest::newRow("too many screens") << changed("rows", 40) << "more than 64";
-    QTest::newRow("order with a screen twice") << changed("order", QJsonArray{1, 1}) << "order";
-    QTest::newRow("order too short") << changed("order", QJsonArray{1}) << "order";
+    // The texts as the operator reads them (the tests run with the shipped translation).
+    const QString notJson = QObject::tr("The file is not a preset file: it is not valid JSON.");
+    const QString foreign = QObject::tr("The file is not a Wallgrid preset file.");
+    const QString wholeNumber = QObject::tr("\"%1\" must be a whole number from %2 to %3");
+    const QString order = QObject::tr("\"order\" must name each of the %1 screens once").arg(2);
+    QTest::newRow("not JSON") << QByteArray("name,rows\nNight,3\n") << notJson;
+    QTest::newRow("truncated") << exportPresets({preset(1, 2, {})}).left(40) << notJson;
+    QTest::newRow("a list") << QByteArray("[]") << notJson;
+    QTest::newRow("another program's file") << QByteArray(R"({"format":"camera-tours","version":1,"presets":[]})") << foreign;
+    QTest::newRow("a later version") << QByteArray(R"({"format":"wallgrid-presets","version":2,"presets":[]})") << foreign;
+    QTest::newRow("no list") << QByteArray(R"({"format":"wallgrid-presets","version":1})")
+                             << QObject::tr("The file holds no list of presets.");
+    QTest::newRow("preset not an object") << fileWith(QJsonValue(3))
+                                          << QObject::tr("Preset %1 of the file is damaged: %2").arg(1).arg(QString());
+    QTest::newRow("no name") << changed("name", QString("  ")) << QObject::tr("a preset needs a name");
+    QTest::newRow("too many screens") << changed("rows", 40) << QObject::tr("%1 x %2 is more than %3 screens").arg(40).arg(2).arg(64);
+    QTest::newRow("order with a screen twice") << changed("order", QJsonArray{1, 1}) << order;
+    QTest::newRow("order too short") << changed("order", QJsonArray{1}) << order;
     QTest::newRow("split 7") << changed("screens", QJsonArray{QJsonObject{{"screen", 1}, {"split", 7}, {"channels", QJsonArray()}}})
-                             << "split 7";
+                             << QObject::tr("split %1 is not 1, 4, 9, 16, 25 or 36").arg(7);
     QTest::newRow("screen beyond the wall")
-        << changed("screens", QJsonArray{QJsonObject{{"screen", 3}, {"split", 4}, {"channels", QJsonArray()}}}) << "screen";
+        << changed("screens", QJsonArray{QJsonObject{{"screen", 3}, {"split", 4}, {"channels", QJsonArray()}}})
+        << wholeNumber.arg("screen").arg(1).arg(2);
     QTest::newRow("109 channels")
-        << changed("screens", QJsonArray{QJsonObject{{"screen", 1}, {"split", 4}, {"channels", tooMany}}}) << "108";
+        << changed("screens", QJsonArray{QJsonObject{{"screen", 1}, {"split", 4}, {"channels", tooMany}}})
+        << QObject::tr("\"channels\" must be a list of at most %1 channels").arg(108);
     QTest::newRow("channel index as text")
         << changed("screens", QJsonArray{QJsonObject{{"screen", 1}, {"split", 4},
                                                      {"channels", QJsonArray{QJsonObject{{"deviceId", "D"}, {"channelIndex", "2"},
                                                                                         {"channelName", "x"}, {"groupUid", "g"}}}}}})
-        << "channelIndex";
-    QTest::newRow("the same name twice") << QJsonDocument(twice).toJson() << "twice";
+        << wholeNumber.arg("channelIndex").arg(0).arg(std::numeric_limits<int>::max() - 1);
+    QTest::newRow("the same name twice") << QJsonDocument(twice).toJson() << QObject::tr("the name is used twice");
 }
 
 void TestWallPresets::importRefusesWhatIsNotAPresetFile()
