@@ -376,6 +376,10 @@
         <translation>屏幕 %1 已不在电视墙上</translation>
     </message>
     <message>
+        <source>Screen %1 was changed at another workstation: set its channels with &quot;Set Channels&quot;</source>
+        <translation>屏幕 %1 已在其他工作站上更改：请用“设置通道”设置它的通道</translation>
+    </message>
+    <message>
         <source>Set Cell Channels</source>
         <translation>设置屏幕通道</translation>
     </message>
@@ -589,6 +593,19 @@
     <message>
         <source>The presets could not be written to %1</source>
         <translation>无法将场景写入%1</translation>
+    </message>
+</context>
+<context>
+    <name>WALLGRID::MatrixCellForAdjustVideo</name>
+    <message numerus="yes">
+        <source>%n channel(s)</source>
+        <translation>
+            <numerusform>%n 个通道</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Slide show</source>
+        <translation>轮巡</translation>
     </message>
 </context>
 </TS>

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QStaticText>
 #include <QWidget>
+
+class QPainter;
 
 namespace WALLGRID {
 
-// One video window of a split screen. It has no background, so the window lines that its
-// cell draws show through it; it shows the name of its channel, elided to its width, with
-// the whole name as its tool tip.
+// One video window of a split screen. It draws nothing itself, so the window lines of its
+// cell show through it; it keeps the name of its channel (the whole name is its tool tip),
+// which its cell draws, elided to the window's width, with all the others in one go.
 class ChannelWt : public QWidget
 {
     Q_OBJECT
@@ -20,17 +23,27 @@ public:
     // Empty: the window shows nothing.
     void setChannelName(const QString& name);
     QString channelName() const { return m_channelName; }
-    // What is drawn: the name as far as the window's width allows.
-    QString shownText() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The font the names of windows of this size are drawn in.
+    static QFont nameFont(const QFont& base, int windowHeight);
+    // What is drawn: the name as far as the window's width allows in `font`.
+    QString shownText(const QFont& font) const;
+    // Draws the name centred in the window's place on its cell, in the painter's font.
+    void paintName(QPainter& painter) const;
 
 private:
+    QStaticText preparedText(const QFont& font) const;
+
     int m_channelWtIndex = -1; // 0-based row-major window index within its cell
     QString m_channelName;
-    mutable QString m_elided; // for m_elidedWidth: eliding costs more than drawing
-    mutable int m_elidedWidth = -1;
+    // The texts last drawn, for the width and font they were made for: a window moves
+    // between two sizes (maximised and not) far more often than to a new one.
+    struct Drawn
+    {
+        int width = -1;
+        int pixelSize = -1;
+        QStaticText text;
+    };
+    mutable Drawn m_drawn[2];
 };
 
 } // namespace WALLGRID

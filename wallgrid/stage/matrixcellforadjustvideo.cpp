@@ -135,6 +135,12 @@ void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
         painter.fillRect(int(i * dx), 0, 1, height(), Qt::white);
         painter.fillRect(0, int(i * dy), width(), 1, Qt::white);
     }
+    if (!m_channelNames.isEmpty() && !m_channelWts.isEmpty()) {
+        painter.setFont(ChannelWt::nameFont(font(), m_channelWts.first()->height()));
+        painter.setPen(QColor(0xcf, 0xe8, 0xff));
+        for (const ChannelWt* window : qAsConst(m_channelWts))
+            window->paintName(painter);
+    }
     const QStringList cellNotes = notes();
     if (cellNotes.isEmpty())
         return;

@@ -319,7 +319,8 @@ void TestWallgridLiveWall::windowsShowTheChannelsSentFromHere()
     business().setScreenChannels(7, channels);
     QCOMPARE(windowNames(cell), (QStringList{"Camera 1", "Camera 2", channels[2].channelName, QString()}));
     const ChannelWt* longName = cell->channelWts().at(2);
-    QVERIFY2(longName->shownText().endsWith(QChar(0x2026)), qPrintable(longName->shownText()));
+    const QString shown = longName->shownText(ChannelWt::nameFont(cell->font(), longName->height()));
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < channels[2].channelName.size(), qPrintable(shown));
     QCOMPARE(longName->toolTip(), channels[2].channelName);
     QVERIFY(cell->notes().isEmpty());
 
