@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStaticText>
 #include <QWidget>
 
 class QPainter;
@@ -31,19 +30,8 @@ public:
     void paintName(QPainter& painter) const;
 
 private:
-    QStaticText preparedText(const QFont& font) const;
-
     int m_channelWtIndex = -1; // 0-based row-major window index within its cell
     QString m_channelName;
-    // The texts last drawn, for the width and font they were made for: a window moves
-    // between two sizes (maximised and not) far more often than to a new one.
-    struct Drawn
-    {
-        int width = -1;
-        int pixelSize = -1;
-        QStaticText text;
-    };
-    mutable Drawn m_drawn[2];
 };
 
 } // namespace WALLGRID

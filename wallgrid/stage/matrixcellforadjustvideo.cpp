@@ -1,5 +1,6 @@
 #include "stage/matrixcellforadjustvideo.h"
 
+#include "stage/cellimages.h"
 #include "stage/channelmime.h"
 #include "stage/channelwt.h"
 
@@ -81,6 +82,23 @@ void MatrixCellForAdjustVideo::showChannelNames()
         window->setChannelName(m_channelNames.value(window->channelWtIndex()));
 }
 
+void MatrixCellForAdjustVideo::paintChannelNames(QPainter& painter) const
+{
+    // Drawn once per set of names and size, and shared: a wall is rebuilt with the same
+    // names after every report, and text drawn straight onto the cell is clipped glyph by
+    // glyph to the many rectangles a relayout leaves.
+    const QFont font = ChannelWt::nameFont(this->font(), m_channelWts.first()->height());
+    const QString what = QStringLiteral("names %1 %2\n%3").arg(m_splitScreenCount).arg(font.key(), m_channelNames.join(QLatin1Char('\n')));
+    const CellImage names = CellImages::find(*this, painter.device()->devicePixelRatioF(), what, [this] { return rect(); },
+                                             [&](QPainter& imagePainter) {
+                                                 imagePainter.setFont(font);
+                                                 imagePainter.setPen(QColor(0xcf, 0xe8, 0xff));
+                                                 for (const ChannelWt* window : m_channelWts)
+                                                     window->paintName(imagePainter);
+                                             });
+    painter.drawImage(names.offset, names.image);
+}
+
 QStringList MatrixCellForAdjustVideo::notes() const
 {
     QStringList notes;
@@ -135,12 +153,8 @@ void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
         painter.fillRect(int(i * dx), 0, 1, height(), Qt::white);
         painter.fillRect(0, int(i * dy), width(), 1, Qt::white);
     }
-    if (!m_channelNames.isEmpty() && !m_channelWts.isEmpty()) {
-        painter.setFont(ChannelWt::nameFont(font(), m_channelWts.first()->height()));
-        painter.setPen(QColor(0xcf, 0xe8, 0xff));
-        for (const ChannelWt* window : qAsConst(m_channelWts))
-            window->paintName(painter);
-    }
+    if (!m_channelNames.isEmpty() && !m_channelWts.isEmpty())
+        paintChannelNames(painter);
     const QStringList cellNotes = notes();
     if (cellNotes.isEmpty())
         return;

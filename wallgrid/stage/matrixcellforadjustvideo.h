@@ -53,6 +53,7 @@ protected:
 
 private:
     void showChannelNames();
+    void paintChannelNames(QPainter& painter) const;
 
     static int sideOf(int splitScreenCount);
 
