@@ -111,14 +111,37 @@ QStringList MatrixCellForAdjustVideo::notes() const
 
 void MatrixCellForAdjustVideo::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (hasChannels(event->mimeData()))
-        event->acceptProposedAction();
+    dragMoveEvent(event);
 }
 
 void MatrixCellForAdjustVideo::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (hasChannels(event->mimeData()))
-        event->acceptProposedAction();
+    if (!hasChannels(event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    setDropWindow(windowAt(event->pos()));
+}
+
+void MatrixCellForAdjustVideo::dragLeaveEvent(QDragLeaveEvent*)
+{
+    setDropWindow(-1);
+}
+
+int MatrixCellForAdjustVideo::windowAt(const QPoint& pos) const
+{
+    for (const ChannelWt* window : m_channelWts) {
+        if (window->geometry().contains(pos))
+            return window->channelWtIndex();
+    }
+    return -1;
+}
+
+void MatrixCellForAdjustVideo::setDropWindow(int windowIndex)
+{
+    if (windowIndex != m_dropWindow) {
+        m_dropWindow = windowIndex;
+        update();
+    }
 }
 
 void MatrixCellForAdjustVideo::dropEvent(QDropEvent* event)
@@ -128,12 +151,8 @@ void MatrixCellForAdjustVideo::dropEvent(QDropEvent* event)
     if (!channelsFromMime(event->mimeData(), &channels, &group))
         return;
     event->acceptProposedAction();
-    int windowIndex = -1;
-    for (const ChannelWt* window : qAsConst(m_channelWts)) {
-        if (window->geometry().contains(event->pos()))
-            windowIndex = window->channelWtIndex();
-    }
-    emit signalChannelsDropped(cellIndex(), windowIndex, channels, group);
+    setDropWindow(-1);
+    emit signalChannelsDropped(cellIndex(), windowAt(event->pos()), channels, group);
 }
 
 void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
@@ -155,6 +174,10 @@ void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
     }
     if (!m_channelNames.isEmpty() && !m_channelWts.isEmpty())
         paintChannelNames(painter);
+    if (m_dropWindow >= 0 && m_dropWindow < m_channelWts.size()) {
+        painter.setPen(QPen(QColor(0xff, 0xc1, 0x1a), 2));
+        painter.drawRect(m_channelWts.at(m_dropWindow)->geometry().adjusted(1, 1, -1, -1));
+    }
     const QStringList cellNotes = notes();
     if (cellNotes.isEmpty())
         return;

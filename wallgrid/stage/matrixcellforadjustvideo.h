@@ -39,6 +39,8 @@ public:
     // The cell's own notes, as drawn: the channel count and the slide-show mark.
     QStringList notes() const;
     void setSlideShowMarked(bool marked);
+    // The window a drag hovers over, framed; -1 when none.
+    int dropWindow() const { return m_dropWindow; }
 
 signals:
     // Channels dropped onto window `windowIndex` (-1: between windows); `group`: a whole
@@ -49,10 +51,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void showChannelNames();
+    int windowAt(const QPoint& pos) const;
+    // The window a drag would drop onto, framed while it hovers (-1: none).
+    void setDropWindow(int windowIndex);
     void paintChannelNames(QPainter& painter) const;
 
     static int sideOf(int splitScreenCount);
@@ -63,6 +69,7 @@ private:
     QStringList m_channelNames;
     int m_unknownChannelCount = 0;
     bool m_slideShowMarked = false;
+    int m_dropWindow = -1;
 };
 
 } // namespace WALLGRID

@@ -379,10 +379,12 @@ void TestWallgridLiveWall::dropOntoAWindow()
     QDragEnterEvent enter(onSecondWindow, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(cell, &enter);
     QVERIFY(enter.isAccepted());
+    QCOMPARE(cell->dropWindow(), 1); // framed while the drag hovers
     MessageBoxCatcher catcher;
     QDropEvent drop(onSecondWindow, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(cell, &drop);
     delete dragged;
+    QCOMPARE(cell->dropWindow(), -1);
     QCOMPARE(catcher.texts.size(), changedElsewhere ? 1 : 0);
     QTRY_COMPARE(namesOnScreen8(), shown);
     QTRY_COMPARE(windowNames(videoGrid()->findMatrixCellByNumber(8)).mid(0, changedElsewhere ? 0 : shown.size()),
