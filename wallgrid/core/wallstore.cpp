@@ -53,14 +53,20 @@ bool WallStore::exec(const QString& statement, const QVariantList& values) const
     return query.exec();
 }
 
+QSqlQuery WallStore::rowsOf(const QString& table, const QString& columns, const QString& serverUid) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("select %1 from %2 where server_uid = ?").arg(columns, table));
+    query.addBindValue(serverUid);
+    if (m_db.isOpen())
+        query.exec(); // a query that did not run yields no rows
+    return query;
+}
+
 QList<WallPreset> WallStore::presets(const QString& serverUid) const
 {
     QList<WallPreset> presets;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("select preset_name, preset from %1 where server_uid = ?").arg(presetTable));
-    query.addBindValue(serverUid);
-    if (!m_db.isOpen() || !query.exec())
-        return presets;
+    QSqlQuery query = rowsOf(presetTable, QStringLiteral("preset_name, preset"), serverUid);
     while (query.next()) {
         QString error;
         const QJsonObject json = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
@@ -111,11 +117,7 @@ bool WallStore::deletePreset(const QString& serverUid, const QString& name)
 ScreenChannels WallStore::rememberedChannels(const QString& serverUid) const
 {
     ScreenChannels remembered;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("select screen_number, channels from %1 where server_uid = ?").arg(channelTable));
-    query.addBindValue(serverUid);
-    if (!m_db.isOpen() || !query.exec())
-        return remembered;
+    QSqlQuery query = rowsOf(channelTable, QStringLiteral("screen_number, channels"), serverUid);
     while (query.next()) {
         QString error;
         const QJsonValue json = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).array();

@@ -3,6 +3,7 @@
 #include "core/wallpreset.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 namespace WALLGRID {
@@ -39,6 +40,8 @@ public:
 
 private:
     bool exec(const QString& statement, const QVariantList& values) const;
+    // The given columns of one server's rows of `table`, ready to step through.
+    QSqlQuery rowsOf(const QString& table, const QString& columns, const QString& serverUid) const;
 
     QString m_connectionName;
     QSqlDatabase m_db;
