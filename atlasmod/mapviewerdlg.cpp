@@ -3,15 +3,66 @@
 #include "storedata.h"
 #include "ui_mapviewerdlg.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMouseEvent>
+
+#include <cmath>
 
 namespace ATLASMOD_MODULE {
 
 namespace {
 const int normalMargin = 9;
+
+// The store list is written as text directly, in the layout of QJsonDocument::Indented:
+// building a QJsonArray of tens of thousands of objects first held the host's event loop
+// several times longer.
+void appendJsonString(QString& out, const QString& text)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (u < 0x20) {
+                out += QLatin1String("\\u00");
+                out += QLatin1Char(hexDigits[u >> 4]);
+                out += QLatin1Char(hexDigits[u & 0xf]);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+// Numbers as JSON writes them: shortest round-trip form; not-a-number and infinities as null.
+void appendJsonNumber(QString& out, double value)
+{
+    if (std::isfinite(value))
+        out += QString::number(value, 'g', QLocale::FloatingPointShortest);
+    else
+        out += QLatin1String("null");
+}
+
+void appendStore(QString& out, const TERN_DATA_MODULE::Tern_StoreInfo& store)
+{
+    out += QLatin1String("    {\n        \"lat\": ");
+    appendJsonNumber(out, store.latitude);
+    out += QLatin1String(",\n        \"lng\": ");
+    appendJsonNumber(out, store.longitude);
+    out += QLatin1String(",\n        \"storeGuid\": ");
+    appendJsonString(out, store.storeGuid);
+    out += QLatin1String(",\n        \"storeName\": ");
+    appendJsonString(out, store.storeName);
+    out += QLatin1String("\n    }");
+}
 } // namespace
 
 MapViewerDlg::MapViewerDlg()
@@ -37,15 +88,20 @@ void MapViewerDlg::loadMap(const QUrl& url)
 
 QString MapViewerDlg::storesJson()
 {
-    QJsonArray stores;
-    const auto opened = TERN_DATA_MODULE::StoreData::_instance().getAllOpenedStoresInfo();
-    for (const TERN_DATA_MODULE::Tern_StoreInfo& store : opened) {
-        stores.append(QJsonObject{{QStringLiteral("storeGuid"), store.storeGuid},
-                                  {QStringLiteral("storeName"), store.storeName},
-                                  {QStringLiteral("lng"), store.longitude},
-                                  {QStringLiteral("lat"), store.latitude}});
+    return storesJson(TERN_DATA_MODULE::StoreData::_instance().getAllOpenedStoresInfo());
+}
+
+QString MapViewerDlg::storesJson(const QVector<TERN_DATA_MODULE::Tern_StoreInfo>& stores)
+{
+    QString out;
+    out.reserve(32 + stores.size() * 160);
+    out += QLatin1String("[\n");
+    for (int i = 0; i < stores.size(); ++i) {
+        appendStore(out, stores[i]);
+        out += QLatin1String(i + 1 < stores.size() ? ",\n" : "\n");
     }
-    return QString::fromUtf8(QJsonDocument(stores).toJson(QJsonDocument::Indented));
+    out += QLatin1String("]\n");
+    return out;
 }
 
 void MapViewerDlg::mouseDoubleClickEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "moveabledialog.h"
+#include "ternrecords.h"
 
 #include <QUrl>
 
@@ -25,9 +26,10 @@ public:
 
     void loadMap(const QUrl& url);
 
-    // The open stores as the JSON text "initStores" receives: an array of
+    // The open stores as the JSON text "initStores" receives: an indented array of
     // {"storeGuid", "storeName", "lng", "lat"} in the host's order.
     static QString storesJson();
+    static QString storesJson(const QVector<TERN_DATA_MODULE::Tern_StoreInfo>& stores);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -3,6 +3,10 @@
 // {"storeGuid": text, "storeName": text, "lng": number, "lat": number}.
 // Everything runs offline: Leaflet draws the country outlines of outlines.js, and the
 // marker-cluster plug-in groups stores that sit close together.
+//
+// The page runs on the host's GUI thread: no piece of work may hold it for long. initStores()
+// reads the list, fits the view and returns; the markers are then built and clustered in
+// slices of a few tens of milliseconds, each its own timer callback.
 (function () {
     'use strict';
 
@@ -10,8 +14,17 @@
     var texts = {
         noStores: chinese ? '没有可显示的门店' : 'No stores to show',
         unreadable: chinese ? '门店列表无法读取' : 'The store list could not be read',
-        invalid: chinese ? '%1 个门店的坐标无效，未显示' : '%1 stores without valid coordinates are not shown'
+        invalid: chinese ? '%1 个门店的坐标无效，未显示' : '%1 stores without valid coordinates are not shown',
+        beyond: chinese ? '%1 个门店位于地图可显示的纬度范围（±85°）之外，未显示'
+                        : '%1 stores lie beyond the latitudes the map can show (±85°) and are not shown'
     };
+
+    // The fit never zooms closer than city scale: the outlines (1:110m) still mean something
+    // there. From that zoom on, every store stands on its own instead of in a cluster.
+    var FIT_MAX_ZOOM = 10;
+    // The longest a slice of marker building may run before it yields to the host.
+    var SLICE_MS = 25;
+    var BATCH = 250;
 
     var map = L.map('map', {
         minZoom: 1,
@@ -23,6 +36,8 @@
     });
     map.attributionControl.setPrefix('Leaflet');
     map.fitWorld();
+    // Web Mercator ends short of the poles; stores beyond can be drawn nowhere.
+    var MAX_LATITUDE = L.Projection.SphericalMercator.MAX_LATITUDE;
 
     if (window.atlasOutlines) {
         L.geoJSON(window.atlasOutlines, {
@@ -34,6 +49,7 @@
 
     var clusters = L.markerClusterGroup({
         maxClusterRadius: 60,
+        disableClusteringAtZoom: FIT_MAX_ZOOM,
         showCoverageOnHover: false,
         animate: false
     });
@@ -42,6 +58,7 @@
     var fitted = null;          // the stores' bounds last fitted (null: the whole world)
     var keepFitted = false;     // true until the operator moves the map
     var received = [];          // the arguments of every initStores() call, as they came
+    var loading = null;         // the list being turned into markers, until all are on the map
 
     function escapeHtml(text) {
         return String(text).replace(/[&<>"']/g, function (c) {
@@ -49,13 +66,13 @@
         });
     }
 
-    function showNote(text) {
+    function showNote(lines) {
         var note = document.getElementById('note');
-        note.textContent = text || '';
-        note.hidden = !text;
+        note.textContent = lines.join('\n');
+        note.hidden = lines.length === 0;
     }
 
-    function isCoordinate(value, limit) {
+    function isNumberWithin(value, limit) {
         return typeof value === 'number' && isFinite(value) && Math.abs(value) <= limit;
     }
 
@@ -66,8 +83,17 @@
             iconSize: [14, 14],
             html: '<span class="atlas-pin"></span><span class="atlas-name">' + escapeHtml(name) + '</span>'
         });
-        var marker = L.marker([store.lat, store.lng], { icon: icon, title: name, alt: name, keyboard: false });
+        var marker = L.marker([store.lat, store.lng], {
+            icon: icon, title: name, alt: name, keyboard: false, riseOnHover: true
+        });
         marker.storeGuid = String(store.storeGuid);
+        // A tap shows the whole name, as hovering does.
+        marker.on('click', function () {
+            var element = marker.getElement();
+            if (element) {
+                element.classList.toggle('atlas-open');
+            }
+        });
         return marker;
     }
 
@@ -75,7 +101,7 @@
         fitted = bounds;
         keepFitted = true;
         if (bounds) {
-            map.fitBounds(bounds, { padding: [40, 40], maxZoom: 12, animate: false });
+            map.fitBounds(bounds, { padding: [40, 40], maxZoom: FIT_MAX_ZOOM, animate: false });
         } else {
             map.fitWorld({ animate: false });
         }
@@ -90,49 +116,174 @@
         }
     }
 
+    // Sorts the list into the stores the map can show and counts the others.
+    function sortOut(stores) {
+        var result = { shown: [], invalid: 0, beyond: 0, bounds: L.latLngBounds([]) };
+        for (var i = 0; i < stores.length; ++i) {
+            var store = stores[i];
+            if (!store || !isNumberWithin(store.lng, 180) || !isNumberWithin(store.lat, 90)) {
+                ++result.invalid;
+            } else if (Math.abs(store.lat) > MAX_LATITUDE) {
+                ++result.beyond;
+            } else {
+                result.shown.push(store);
+                result.bounds.extend([store.lat, store.lng]);
+            }
+        }
+        return result;
+    }
+
+    function noteFor(stores, sorted) {
+        var lines = [];
+        if (stores.length === 0) {
+            lines.push(texts.noStores);
+        }
+        if (sorted.invalid > 0) {
+            lines.push(texts.invalid.replace('%1', sorted.invalid));
+        }
+        if (sorted.beyond > 0) {
+            lines.push(texts.beyond.replace('%1', sorted.beyond));
+        }
+        return lines;
+    }
+
+    // Builds the markers of `stores` slice by slice; a later list abandons this one.
+    function loadMarkers(stores) {
+        var job = { next: 0 };
+        loading = job;
+        function slice() {
+            if (loading !== job) {
+                return;
+            }
+            var started = Date.now();
+            do {
+                var end = Math.min(job.next + BATCH, stores.length);
+                var batch = [];
+                for (; job.next < end; ++job.next) {
+                    batch.push(storeMarker(stores[job.next]));
+                }
+                clusters.addLayers(batch);
+            } while (job.next < stores.length && Date.now() - started < SLICE_MS);
+            if (job.next < stores.length) {
+                setTimeout(slice, 0);
+            } else {
+                loading = null;
+                layoutLabels();
+            }
+        }
+        setTimeout(slice, 0);
+    }
+
     window.initStores = function (text) {
         received.push(Array.prototype.slice.call(arguments));
+        loading = null;
         clusters.clearLayers();
 
         var stores = typeof text === 'string' ? parseStores(text) : null;
         if (!stores) {
-            showNote(texts.unreadable);
+            showNote([texts.unreadable]);
             fit(null);
             return 0;
         }
+        var sorted = sortOut(stores);
+        showNote(noteFor(stores, sorted));
+        fit(sorted.shown.length ? sorted.bounds : null);
+        if (sorted.shown.length) {
+            loadMarkers(sorted.shown);
+        }
+        return sorted.shown.length;
+    };
 
-        var markers = [];
-        var bounds = L.latLngBounds([]);
+    // Labels: elided by the style sheet, turned to the pin's left where the right would leave
+    // the view, and hidden where they would cover another pin or label (hovering or tapping
+    // a pin shows its whole name).
+    function Occupied(cell) {
+        this.cell = cell;
+        this.cells = {};
+    }
+    Occupied.prototype.each = function (rect, visit) {
+        for (var x = Math.floor(rect.left / this.cell); x <= Math.floor(rect.right / this.cell); ++x) {
+            for (var y = Math.floor(rect.top / this.cell); y <= Math.floor(rect.bottom / this.cell); ++y) {
+                if (visit(x + ',' + y) === false) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    Occupied.prototype.add = function (rect, owner) {
+        var cells = this.cells;
+        this.each(rect, function (key) {
+            (cells[key] = cells[key] || []).push({ rect: rect, owner: owner });
+        });
+    };
+    Occupied.prototype.isFree = function (rect, owner) {
+        var cells = this.cells;
+        return this.each(rect, function (key) {
+            return !(cells[key] || []).some(function (other) {
+                return other.owner !== owner && other.rect.left < rect.right && rect.left < other.rect.right &&
+                    other.rect.top < rect.bottom && rect.top < other.rect.bottom;
+            });
+        });
+    };
+
+    function relativeRect(element, origin) {
+        var r = element.getBoundingClientRect();
+        return { left: r.left - origin.left, right: r.right - origin.left, top: r.top - origin.top,
+                 bottom: r.bottom - origin.top, width: r.width };
+    }
+
+    function layoutLabels() {
+        var container = map.getContainer();
+        var origin = container.getBoundingClientRect();
+        var width = container.clientWidth;
+        var pane = map.getPane('markerPane');
+        var stores = Array.prototype.slice.call(pane.querySelectorAll('.atlas-store'));
         stores.forEach(function (store) {
-            if (store && isCoordinate(store.lng, 180) && isCoordinate(store.lat, 90)) {
-                var marker = storeMarker(store);
-                markers.push(marker);
-                bounds.extend(marker.getLatLng());
+            store.classList.remove('atlas-left', 'atlas-label-hidden');
+        });
+        // Read every box first, then write: one layout pass instead of one per store.
+        var occupied = new Occupied(64);
+        Array.prototype.forEach.call(pane.children, function (icon) {
+            occupied.add(relativeRect(icon, origin), icon);
+        });
+        var placed = stores.map(function (store) {
+            var icon = relativeRect(store, origin);
+            var label = relativeRect(store.querySelector('.atlas-name'), origin);
+            var left = { left: icon.left - 4 - label.width, right: icon.left - 4, top: label.top, bottom: label.bottom };
+            return { store: store, right: label, left: left };
+        });
+        placed.forEach(function (item) {
+            var side = null;
+            if (item.right.right <= width && occupied.isFree(item.right, item.store)) {
+                side = item.right;
+            } else if (item.left.left >= 0 && occupied.isFree(item.left, item.store)) {
+                side = item.left;
+                item.store.classList.add('atlas-left');
+            }
+            if (side) {
+                occupied.add(side, item.store);
+            } else {
+                item.store.classList.add('atlas-label-hidden');
             }
         });
-        clusters.addLayers(markers);
-
-        var skipped = stores.length - markers.length;
-        if (stores.length === 0) {
-            showNote(texts.noStores);
-        } else if (skipped > 0) {
-            showNote(texts.invalid.replace('%1', skipped));
-        } else {
-            showNote('');
-        }
-        fit(markers.length ? bounds : null);
-        return markers.length;
-    };
+    }
 
     // What the page was handed and what it shows, for the host's checks and for tests.
     window.atlasMap = {
         map: map,
         clusters: clusters,
         received: received,
+        fitMaxZoom: FIT_MAX_ZOOM,
         note: function () {
             var note = document.getElementById('note');
             return note.hidden ? '' : note.textContent;
-        }
+        },
+        // True while markers of the last list are still being built.
+        loading: function () {
+            return loading !== null;
+        },
+        layoutLabels: layoutLabels
     };
 
     // Keep the stores in view when the window changes size, until the operator moves the map.
@@ -144,4 +295,7 @@
             fit(fitted);
         }
     });
+    // Registered after the cluster group's own handlers: the markers of the new view are in
+    // place when the labels are laid out.
+    map.on('moveend zoomend resize', layoutLabels);
 }());

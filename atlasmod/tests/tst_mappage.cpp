@@ -71,6 +71,8 @@ void TestMapPage::openMap(MapViewerDlg& dlg, RecordingNetwork* network)
     dlg.loadMap(MapBusiness::defaultMapPageUrl());
     QVERIFY(waitForLoad(mapViewer(&dlg)));
     QCOMPARE(js(dlg, QStringLiteral("atlasMap.received.length")).toInt(), 1);
+    // The markers are built in slices after initStores() has returned.
+    QTRY_VERIFY(!js(dlg, QStringLiteral("atlasMap.loading()")).toBool());
 }
 
 bool TestMapPage::markerShown(MapViewerDlg& dlg, const QString& name)

@@ -27,6 +27,8 @@ private slots:
     void formAsTheHostExpects();
     void initStoresGetsEveryStoreWithFourMembers();
     void initStoresGetsAnEmptyArrayWithoutStores();
+    void storesJsonIsTheIndentedDocument_data();
+    void storesJsonIsTheIndentedDocument();
     void everyLoadPushesOnce();
     void dialogsLoadingAtOnceEachGetTheList();
     void failedLoadGetsNothing();
@@ -118,6 +120,35 @@ void TestMapViewerDlg::initStoresGetsAnEmptyArrayWithoutStores()
     QVERIFY(document.array().isEmpty());
 }
 
+void TestMapViewerDlg::storesJsonIsTheIndentedDocument_data()
+{
+    QTest::addColumn<QVector<Tern_StoreInfo>>("stores");
+    QTest::newRow("none") << QVector<Tern_StoreInfo>{};
+    QTest::newRow("one") << QVector<Tern_StoreInfo>{store(QStringLiteral("s-1"), QStringLiteral("One"), 121.47, 31.23)};
+    QTest::newRow("escapes") << QVector<Tern_StoreInfo>{
+        store(QStringLiteral("\"q\" \\ /"), QString::fromUtf16(u"tab\tnl\ncr\rbs\bff\f\u0001\u001f\u007f"), 0, 0)};
+    QTest::newRow("beyond ascii") << QVector<Tern_StoreInfo>{
+        store(QStringLiteral("zh"), QString::fromUtf16(u"北京朝阳门店 \u2028\u2029 \U0001F3EA"), -0.1278, 51.5074)};
+    QTest::newRow("numbers") << QVector<Tern_StoreInfo>{
+        store(QStringLiteral("a"), QStringLiteral("A"), 180, -90), store(QStringLiteral("b"), QStringLiteral("B"), 1e-7, 123456789.125),
+        store(QStringLiteral("c"), QStringLiteral("C"), -0.0, 1.0 / 3), store(QStringLiteral("d"), QStringLiteral("D"), 1e21, -2.5e-300)};
+    QTest::newRow("not finite") << QVector<Tern_StoreInfo>{
+        store(QStringLiteral("n"), QStringLiteral("N"), qQNaN(), qInf()), store(QStringLiteral("i"), QStringLiteral("I"), -qInf(), 3)};
+}
+
+void TestMapViewerDlg::storesJsonIsTheIndentedDocument()
+{
+    QFETCH(QVector<Tern_StoreInfo>, stores);
+    QJsonArray array;
+    for (const Tern_StoreInfo& info : stores) {
+        array.append(QJsonObject{{QStringLiteral("storeGuid"), info.storeGuid},
+                                 {QStringLiteral("storeName"), info.storeName},
+                                 {QStringLiteral("lng"), info.longitude},
+                                 {QStringLiteral("lat"), info.latitude}});
+    }
+    QCOMPARE(MapViewerDlg::storesJson(stores), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+}
+
 void TestMapViewerDlg::everyLoadPushesOnce()
 {
     openStores({store(QStringLiteral("a"), QStringLiteral("A"), 10, 20)});
@@ -163,7 +194,7 @@ void TestMapViewerDlg::dialogsLoadingAtOnceEachGetTheList()
         QCOMPARE(loads[i]->size(), 1);
         QCOMPARE(loads[i]->first().first().toBool(), true);
         QCOMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.received.length")).toInt(), 1);
-        QCOMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), 2);
+        QTRY_COMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), 2);
     }
 }
 

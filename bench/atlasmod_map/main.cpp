@@ -1,6 +1,8 @@
 // How long the map dialog takes to show N stores (default 5,000) on the bundled page:
-// page load, the store list's JSON, initStores() (parse, markers, clustering, fit) and the
-// first paint, each the median of several rounds, beside the page alone and the 1 s budget.
+// page load, the store list's JSON, initStores() (parse and fit; the markers follow in
+// slices), the time until every store is on the map, the first paint, and the longest the
+// host's event loop was held meanwhile, each the median of several rounds, beside the page
+// alone and the budgets.
 //   bench_atlasmod_map [stores] [rounds]
 #include "basicdata.h"
 #include "mapbusiness.h"
@@ -13,9 +15,9 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
-#include <QWebFrame>
-
 #include <QThread>
+#include <QTimer>
+#include <QWebFrame>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,7 +60,9 @@ struct Round
     double json = 0;     // the store list as JSON text
     double push = 0;     // initStores() on the loaded page, with its fit
     double pushCpu = 0;  // the same in processor time of the process
+    double shown = 0;    // from the push until the page has every marker on the map
     double paint = 0;    // the first frame painted after the push
+    double block = 0;    // the longest the event loop did not turn, from loadMap() to shown
     int single = 0;
     int clusters = 0;
 };
@@ -77,6 +81,42 @@ double cpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The longest gap between two turns of the event loop while it lives: a timer that fires on
+// every turn notes the time since the last one.
+class BlockWatch
+{
+public:
+    BlockWatch()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, elapsedMs(m_sinceLast));
+            m_sinceLast.start();
+        });
+        m_sinceLast.start();
+        m_ticker.start(1);
+    }
+    double longestMs() const { return std::max(m_longest, elapsedMs(m_sinceLast)); }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceLast;
+    double m_longest = 0;
+};
+
+// Turns the event loop until the page has built every marker of the last list.
+void waitUntilShown(QWebFrame* page)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!page->evaluateJavaScript(QStringLiteral("atlasMap.loading()")).toBool())
+            loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+}
+
 Round measure()
 {
     Round round;
@@ -84,9 +124,11 @@ Round measure()
     dialog.resize(900, 650);
     dialog.show();
     auto* viewer = dialog.findChild<TERN_BASE_MODULE::MapViewer*>(QStringLiteral("mapViewer"));
+    QWebFrame* page = viewer->page()->mainFrame();
 
     QEventLoop loop;
     QElapsedTimer timer;
+    BlockWatch watch;
     // Connected after the dialog's own slot, so it runs once the list has been pushed.
     QObject::connect(viewer, &TERN_BASE_MODULE::MapViewer::loadFinished, &loop, [&] {
         round.load = elapsedMs(timer);
@@ -105,6 +147,9 @@ Round measure()
     viewer->callJSFunction(QStringLiteral("initStores"), {json});
     round.push = elapsedMs(timer);
     round.pushCpu = cpuMs() - cpuStart;
+    waitUntilShown(page);
+    round.shown = elapsedMs(timer);
+    round.block = watch.longestMs();
 
     QImage frame(viewer->size(), QImage::Format_ARGB32_Premultiplied);
     timer.start();
@@ -113,7 +158,6 @@ Round measure()
     painter.end();
     round.paint = elapsedMs(timer);
 
-    QWebFrame* page = viewer->page()->mainFrame();
     round.single = page->evaluateJavaScript(QStringLiteral("document.querySelectorAll('.atlas-store').length")).toInt();
     round.clusters = page->evaluateJavaScript(QStringLiteral("document.querySelectorAll('.marker-cluster').length")).toInt();
     return round;
@@ -161,15 +205,19 @@ int main(int argc, char* argv[])
                 medianOf(full, &Round::load));
     std::printf("%-44s %10.1f %10.1f\n", "store list to JSON text", medianOf(empty, &Round::json),
                 medianOf(full, &Round::json));
-    std::printf("%-44s %10.1f %10.1f %10d\n", "initStores: parse, markers, clusters, fit", medianOf(empty, &Round::push),
-                medianOf(full, &Round::push), 1000);
-    std::printf("%-44s %10.1f %10.1f %10d\n", "  the same in processor time", medianOf(empty, &Round::pushCpu),
-                medianOf(full, &Round::pushCpu), 1000);
-    std::printf("%-44s %10.1f %10.1f\n", "first paint after the push", medianOf(empty, &Round::paint),
+    std::printf("%-44s %10.1f %10.1f\n", "initStores: parse, fit, until it returns", medianOf(empty, &Round::push),
+                medianOf(full, &Round::push));
+    std::printf("%-44s %10.1f %10.1f\n", "  the same in processor time", medianOf(empty, &Round::pushCpu),
+                medianOf(full, &Round::pushCpu));
+    std::printf("%-44s %10.1f %10.1f %10d\n", "initStores until every store is on the map", medianOf(empty, &Round::shown),
+                medianOf(full, &Round::shown), 1000);
+    std::printf("%-44s %10.1f %10.1f\n", "a paint once every store is on the map", medianOf(empty, &Round::paint),
                 medianOf(full, &Round::paint));
-    std::printf("%-44s %10.1f %10.1f %10d\n", "JSON + initStores + paint",
-                medianOf(empty, &Round::json) + medianOf(empty, &Round::push) + medianOf(empty, &Round::paint),
-                medianOf(full, &Round::json) + medianOf(full, &Round::push) + medianOf(full, &Round::paint), 1000);
+    std::printf("%-44s %10.1f %10.1f %10d\n", "JSON + initStores until shown + paint",
+                medianOf(empty, &Round::json) + medianOf(empty, &Round::shown) + medianOf(empty, &Round::paint),
+                medianOf(full, &Round::json) + medianOf(full, &Round::shown) + medianOf(full, &Round::paint), 1000);
+    std::printf("%-44s %10.1f %10.1f %10d\n", "longest event-loop block", medianOf(empty, &Round::block),
+                medianOf(full, &Round::block), 100);
     std::printf("%-44s %10d %10d\n", "single markers in view", empty.back().single, full.back().single);
     std::printf("%-44s %10d %10d\n", "clusters in view", empty.back().clusters, full.back().clusters);
     return 0;
