@@ -5,6 +5,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace ATLASMOD_MODULE {
@@ -19,8 +21,14 @@ void appendJsonString(QString& out, const QString& text)
 {
     static const char hexDigits[] = "0123456789abcdef";
     out += QLatin1Char('"');
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
+    const QChar* run = text.constData();
+    const QChar* const end = run + text.size();
+    for (const QChar* c = run; c != end; ++c) {
+        const ushort u = c->unicode();
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(run, int(c - run));
+        run = c + 1;
         switch (u) {
         case '"': out += QLatin1String("\\\""); break;
         case '\\': out += QLatin1String("\\\\"); break;
@@ -30,25 +38,42 @@ void appendJsonString(QString& out, const QString& text)
         case '\r': out += QLatin1String("\\r"); break;
         case '\t': out += QLatin1String("\\t"); break;
         default:
-            if (u < 0x20) {
-                out += QLatin1String("\\u00");
-                out += QLatin1Char(hexDigits[u >> 4]);
-                out += QLatin1Char(hexDigits[u & 0xf]);
-            } else {
-                out += c;
-            }
+            out += QLatin1String("\\u00");
+            out += QLatin1Char(hexDigits[u >> 4]);
+            out += QLatin1Char(hexDigits[u & 0xf]);
         }
     }
+    out.append(run, int(end - run));
     out += QLatin1Char('"');
 }
 
-// Numbers as JSON writes them: shortest round-trip form; not-a-number and infinities as null.
+// Numbers as JSON writes them: whole numbers up to 2^53 as integers; others with their
+// shortest digits that read back as the same number, as %g would write that many digits;
+// not-a-number and infinities as null.
 void appendJsonNumber(QString& out, double value)
 {
-    if (std::isfinite(value))
-        out += QString::number(value, 'g', QLocale::FloatingPointShortest);
-    else
+    if (!std::isfinite(value)) {
         out += QLatin1String("null");
+        return;
+    }
+    char text[32];
+    char* const end = text + sizeof text;
+    const double wholeLimit = 9007199254740992.0; // 2^53
+    if (std::trunc(value) == value && std::fabs(value) <= wholeLimit) {
+        out += QLatin1String(text, int(std::to_chars(text, end, static_cast<qint64>(value)).ptr - text));
+        return;
+    }
+    // "-d.ddde-XX": the digits before the 'e', the exponent after it.
+    const char* const begin = text;
+    const char* const written = std::to_chars(text, end, value, std::chars_format::scientific).ptr;
+    const char* const e = std::find(begin, written, 'e');
+    const int digits = int(std::count_if(begin, e, [](char c) { return c >= '0' && c <= '9'; }));
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), written, exponent);
+    if (exponent < -4 || exponent >= digits)
+        out += QLatin1String(text, int(written - text));
+    else
+        out += QLatin1String(text, int(std::to_chars(text, end, value, std::chars_format::fixed).ptr - text));
 }
 
 void appendStore(QString& out, const TERN_DATA_MODULE::Tern_StoreInfo& store)

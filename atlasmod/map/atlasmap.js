@@ -5,8 +5,8 @@
 // marker-cluster plug-in groups stores that sit close together.
 //
 // The page runs on the host's GUI thread: no piece of work may hold it for long. initStores()
-// reads the list, fits the view and returns; the markers are then built and clustered in
-// slices of a few tens of milliseconds, each its own timer callback.
+// keeps the text and returns; reading the list, fitting the view and building and clustering
+// the markers follow in steps of a few tens of milliseconds, each its own timer callback.
 (function () {
     'use strict';
 
@@ -108,6 +108,9 @@
     }
 
     function parseStores(text) {
+        if (typeof text !== 'string') {
+            return null;
+        }
         try {
             var stores = JSON.parse(text);
             return Array.isArray(stores) ? stores : null;
@@ -147,51 +150,60 @@
         return lines;
     }
 
-    // Builds the markers of `stores` slice by slice; a later list abandons this one.
-    function loadMarkers(stores) {
-        var job = { next: 0 };
+    // Turns the list into markers in steps, each a timer callback of its own: parse, sort
+    // out and fit, then the markers slice by slice. A later list abandons this one.
+    function load(text) {
+        var job = {};
         loading = job;
-        function slice() {
-            if (loading !== job) {
-                return;
-            }
+        function later(step) {
+            setTimeout(function () {
+                if (loading === job) {
+                    step();
+                }
+            }, 0);
+        }
+        function finish() {
+            loading = null;
+            layoutLabels();
+        }
+        function addMarkers(stores, next) {
             var started = Date.now();
             do {
-                var end = Math.min(job.next + BATCH, stores.length);
+                var end = Math.min(next + BATCH, stores.length);
                 var batch = [];
-                for (; job.next < end; ++job.next) {
-                    batch.push(storeMarker(stores[job.next]));
+                for (; next < end; ++next) {
+                    batch.push(storeMarker(stores[next]));
                 }
                 clusters.addLayers(batch);
-            } while (job.next < stores.length && Date.now() - started < SLICE_MS);
-            if (job.next < stores.length) {
-                setTimeout(slice, 0);
+            } while (next < stores.length && Date.now() - started < SLICE_MS);
+            if (next < stores.length) {
+                later(function () { addMarkers(stores, next); });
             } else {
-                loading = null;
-                layoutLabels();
+                finish();
             }
         }
-        setTimeout(slice, 0);
+        later(function () {
+            var stores = parseStores(text);
+            if (!stores) {
+                showNote([texts.unreadable]);
+                fit(null);
+                finish();
+                return;
+            }
+            later(function () {
+                var sorted = sortOut(stores);
+                showNote(noteFor(stores, sorted));
+                fit(sorted.shown.length ? sorted.bounds : null);
+                later(function () { addMarkers(sorted.shown, 0); });
+            });
+        });
     }
 
+    // Returns at once: the list is read and drawn in later steps (atlasMap.loading()).
     window.initStores = function (text) {
         received.push(Array.prototype.slice.call(arguments));
-        loading = null;
         clusters.clearLayers();
-
-        var stores = typeof text === 'string' ? parseStores(text) : null;
-        if (!stores) {
-            showNote([texts.unreadable]);
-            fit(null);
-            return 0;
-        }
-        var sorted = sortOut(stores);
-        showNote(noteFor(stores, sorted));
-        fit(sorted.shown.length ? sorted.bounds : null);
-        if (sorted.shown.length) {
-            loadMarkers(sorted.shown);
-        }
-        return sorted.shown.length;
+        load(text);
     };
 
     // Labels: elided by the style sheet, turned to the pin's left where the right would leave
@@ -279,7 +291,7 @@
             var note = document.getElementById('note');
             return note.hidden ? '' : note.textContent;
         },
-        // True while markers of the last list are still being built.
+        // True until the last list handed to initStores() is read and all its markers are on the map.
         loading: function () {
             return loading !== null;
         },

@@ -226,7 +226,8 @@ void TestMapPage::unreadableListShowsANote()
     openStores({store(QStringLiteral("ok"), QStringLiteral("Good"), 120.15, 30.27)});
     MapViewerDlg dlg;
     openMap(dlg);
-    QCOMPARE(mapViewer(&dlg)->callJSFunction(QStringLiteral("initStores"), {QStringLiteral("{not json")}).toInt(), 0);
+    mapViewer(&dlg)->callJSFunction(QStringLiteral("initStores"), {QStringLiteral("{not json")});
+    QTRY_VERIFY(!js(dlg, QStringLiteral("atlasMap.loading()")).toBool());
     QVERIFY(!js(dlg, QStringLiteral("atlasMap.note()")).toString().isEmpty());
     QCOMPARE(js(dlg, QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), 0);
     QCOMPARE(js(dlg, QStringLiteral("atlasMap.received.length")).toInt(), 2);

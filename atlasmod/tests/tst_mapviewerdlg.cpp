@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace MapTestSupport;
 using ATLASMOD_MODULE::MapViewerDlg;
 using TERN_DATA_MODULE::Tern_StoreInfo;
@@ -131,7 +133,17 @@ void TestMapViewerDlg::storesJsonIsTheIndentedDocument_data()
         store(QStringLiteral("zh"), QString::fromUtf16(u"北京朝阳门店 \u2028\u2029 \U0001F3EA"), -0.1278, 51.5074)};
     QTest::newRow("numbers") << QVector<Tern_StoreInfo>{
         store(QStringLiteral("a"), QStringLiteral("A"), 180, -90), store(QStringLiteral("b"), QStringLiteral("B"), 1e-7, 123456789.125),
-        store(QStringLiteral("c"), QStringLiteral("C"), -0.0, 1.0 / 3), store(QStringLiteral("d"), QStringLiteral("D"), 1e21, -2.5e-300)};
+        store(QStringLiteral("c"), QStringLiteral("C"), -0.0, 1.0 / 3), store(QStringLiteral("d"), QStringLiteral("D"), 1e21, -2.5e-300),
+        store(QStringLiteral("e"), QStringLiteral("E"), 123000, 100000), store(QStringLiteral("f"), QStringLiteral("F"), 10000, 0.0001),
+        store(QStringLiteral("g"), QStringLiteral("G"), 1e-5, 0.00012), store(QStringLiteral("h"), QStringLiteral("H"), 1234567, 1e15),
+        store(QStringLiteral("i"), QStringLiteral("I"), 9007199254740992.0, -9007199254740994.0)};
+    QVector<Tern_StoreInfo> spread;
+    for (int i = 0; i < 400; ++i) {
+        const double step = (i % 2 ? 1e-6 : 1.0) * std::pow(1.37, i % 60);
+        spread << store(QString::number(i), QString::number(i), -180 + std::fmod(i * 1.8123457 + step, 360),
+                        std::fmod(i * 0.7071 * step, 90) * (i % 3 ? 1 : -1));
+    }
+    QTest::newRow("spread of magnitudes") << spread;
     QTest::newRow("not finite") << QVector<Tern_StoreInfo>{
         store(QStringLiteral("n"), QStringLiteral("N"), qQNaN(), qInf()), store(QStringLiteral("i"), QStringLiteral("I"), -qInf(), 3)};
 }
@@ -146,7 +158,7 @@ void TestMapViewerDlg::storesJsonIsTheIndentedDocument()
                                  {QStringLiteral("lng"), info.longitude},
                                  {QStringLiteral("lat"), info.latitude}});
     }
-    QCOMPARE(MapViewerDlg::storesJson(stores), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+    QCOMPARE(MapViewerDlg::storesJson(stores).split('\n'), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).split('\n'));
 }
 
 void TestMapViewerDlg::everyLoadPushesOnce()

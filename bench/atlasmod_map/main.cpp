@@ -63,6 +63,7 @@ struct Round
     double shown = 0;    // from the push until the page has every marker on the map
     double paint = 0;    // the first frame painted after the push
     double block = 0;    // the longest the event loop did not turn, from loadMap() to shown
+    double blockCpu = 0; // the same in the GUI thread's processor time
     int single = 0;
     int clusters = 0;
 };
@@ -72,36 +73,48 @@ double elapsedMs(const QElapsedTimer& timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Processor time of the whole process: on a busy machine the wall clock also counts the
-// time other programs had the processor.
-double cpuMs()
+// Processor time of the whole process, or of the calling thread: on a busy machine the wall
+// clock also counts the time other programs had the processor.
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// The longest gap between two turns of the event loop while it lives: a timer that fires on
-// every turn notes the time since the last one.
+// The longest gap between two turns of the event loop while it lives, in wall time and in
+// the GUI thread's processor time: a timer that fires on every turn notes the time since the
+// last one.
 class BlockWatch
 {
 public:
     BlockWatch()
     {
         m_ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, elapsedMs(m_sinceLast));
-            m_sinceLast.start();
-        });
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
         m_sinceLast.start();
+        m_lastCpu = threadCpuMs();
         m_ticker.start(1);
     }
-    double longestMs() const { return std::max(m_longest, elapsedMs(m_sinceLast)); }
+    double longestMs() const { return m_longest; }
+    double longestCpuMs() const { return m_longestCpu; }
 
 private:
+    static double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
+    void tick()
+    {
+        const double cpu = threadCpuMs();
+        m_longest = std::max(m_longest, elapsedMs(m_sinceLast));
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+        m_sinceLast.start();
+        m_lastCpu = cpu;
+    }
+
     QTimer m_ticker;
     QElapsedTimer m_sinceLast;
+    double m_lastCpu = 0;
     double m_longest = 0;
+    double m_longestCpu = 0;
 };
 
 // Turns the event loop until the page has built every marker of the last list.
@@ -150,6 +163,7 @@ Round measure()
     waitUntilShown(page);
     round.shown = elapsedMs(timer);
     round.block = watch.longestMs();
+    round.blockCpu = watch.longestCpuMs();
 
     QImage frame(viewer->size(), QImage::Format_ARGB32_Premultiplied);
     timer.start();
@@ -205,7 +219,7 @@ int main(int argc, char* argv[])
                 medianOf(full, &Round::load));
     std::printf("%-44s %10.1f %10.1f\n", "store list to JSON text", medianOf(empty, &Round::json),
                 medianOf(full, &Round::json));
-    std::printf("%-44s %10.1f %10.1f\n", "initStores: parse, fit, until it returns", medianOf(empty, &Round::push),
+    std::printf("%-44s %10.1f %10.1f\n", "initStores until it returns", medianOf(empty, &Round::push),
                 medianOf(full, &Round::push));
     std::printf("%-44s %10.1f %10.1f\n", "  the same in processor time", medianOf(empty, &Round::pushCpu),
                 medianOf(full, &Round::pushCpu));
@@ -218,6 +232,8 @@ int main(int argc, char* argv[])
                 medianOf(full, &Round::json) + medianOf(full, &Round::shown) + medianOf(full, &Round::paint), 1000);
     std::printf("%-44s %10.1f %10.1f %10d\n", "longest event-loop block", medianOf(empty, &Round::block),
                 medianOf(full, &Round::block), 100);
+    std::printf("%-44s %10.1f %10.1f %10d\n", "  the same in processor time", medianOf(empty, &Round::blockCpu),
+                medianOf(full, &Round::blockCpu), 100);
     std::printf("%-44s %10d %10d\n", "single markers in view", empty.back().single, full.back().single);
     std::printf("%-44s %10d %10d\n", "clusters in view", empty.back().clusters, full.back().clusters);
     return 0;
