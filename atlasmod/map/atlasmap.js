@@ -39,13 +39,17 @@
     // Web Mercator ends short of the poles; stores beyond can be drawn nowhere.
     var MAX_LATITUDE = L.Projection.SphericalMercator.MAX_LATITUDE;
 
-    if (window.atlasOutlines) {
-        L.geoJSON(window.atlasOutlines, {
-            interactive: false,
-            attribution: 'Natural Earth',
-            style: { color: '#8aa0b4', weight: 1, fillColor: '#3b4a5a', fillOpacity: 1 }
-        }).addTo(map);
-    }
+    // Drawn in a step of its own, after the page has reported its load: the host hands over
+    // the store list in that turn of its event loop.
+    setTimeout(function () {
+        if (window.atlasOutlines) {
+            L.geoJSON(window.atlasOutlines, {
+                interactive: false,
+                attribution: 'Natural Earth',
+                style: { color: '#8aa0b4', weight: 1, fillColor: '#3b4a5a', fillOpacity: 1 }
+            }).addTo(map);
+        }
+    }, 0);
 
     var clusters = L.markerClusterGroup({
         maxClusterRadius: 60,

@@ -52,6 +52,7 @@ private slots:
     void namesAreShownAsText();
     void storesWithoutValidCoordinatesAreCounted();
     void unreadableListShowsANote();
+    void manyStoresKeepTheHostResponsive();
 
 private:
     // A shown map dialog on the bundled page with the host's open stores pushed to it.
@@ -231,6 +232,33 @@ void TestMapPage::unreadableListShowsANote()
     QVERIFY(!js(dlg, QStringLiteral("atlasMap.note()")).toString().isEmpty());
     QCOMPARE(js(dlg, QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), 0);
     QCOMPARE(js(dlg, QStringLiteral("atlasMap.received.length")).toInt(), 2);
+}
+
+void TestMapPage::manyStoresKeepTheHostResponsive()
+{
+    // 50,000 stores around 50 towns: the page builds their markers while the host's event
+    // loop keeps turning; no single piece of the work holds it for long.
+    const int count = 50000;
+    QVector<Tern_StoreInfo> stores;
+    stores.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int town = i % 50;
+        stores << store(QStringLiteral("s%1").arg(i), QStringLiteral("Store %1").arg(i),
+                        100.0 + town % 10 * 3 + (i / 50 % 100) * 0.004, 22.0 + town / 10 * 4 + (i / 5000) * 0.004);
+    }
+    openStores(stores);
+    MapViewerDlg dlg;
+    dlg.resize(900, 700);
+    dlg.show();
+
+    EventLoopWatch watch;
+    dlg.loadMap(MapBusiness::defaultMapPageUrl());
+    QVERIFY(waitForLoad(mapViewer(&dlg)));
+    QTRY_VERIFY_WITH_TIMEOUT(!js(dlg, QStringLiteral("atlasMap.loading()")).toBool(), 60000);
+    QVERIFY2(watch.longestCpuMs() < 100,
+             qPrintable(QStringLiteral("the event loop was held for %1 ms of processor time (%2 ms)")
+                            .arg(watch.longestCpuMs()).arg(watch.longestMs())));
+    QCOMPARE(js(dlg, QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), count);
 }
 
 QTEST_MAIN(TestMapPage)

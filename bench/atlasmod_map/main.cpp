@@ -7,6 +7,7 @@
 #include "basicdata.h"
 #include "mapbusiness.h"
 #include "mapviewer.h"
+#include "maptestsupport.h"
 #include "mapviewerdlg.h"
 #include "storedata.h"
 
@@ -73,49 +74,14 @@ double elapsedMs(const QElapsedTimer& timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Processor time of the whole process, or of the calling thread: on a busy machine the wall
-// clock also counts the time other programs had the processor.
-double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
+// Processor time of the whole process: on a busy machine the wall clock also counts the
+// time other programs had the processor.
+double cpuMs()
 {
     timespec now{};
-    clock_gettime(clock, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
-
-// The longest gap between two turns of the event loop while it lives, in wall time and in
-// the GUI thread's processor time: a timer that fires on every turn notes the time since the
-// last one.
-class BlockWatch
-{
-public:
-    BlockWatch()
-    {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
-        m_sinceLast.start();
-        m_lastCpu = threadCpuMs();
-        m_ticker.start(1);
-    }
-    double longestMs() const { return m_longest; }
-    double longestCpuMs() const { return m_longestCpu; }
-
-private:
-    static double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
-    void tick()
-    {
-        const double cpu = threadCpuMs();
-        m_longest = std::max(m_longest, elapsedMs(m_sinceLast));
-        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-        m_sinceLast.start();
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_ticker;
-    QElapsedTimer m_sinceLast;
-    double m_lastCpu = 0;
-    double m_longest = 0;
-    double m_longestCpu = 0;
-};
 
 // Turns the event loop until the page has built every marker of the last list.
 void waitUntilShown(QWebFrame* page)
@@ -141,7 +107,7 @@ Round measure()
 
     QEventLoop loop;
     QElapsedTimer timer;
-    BlockWatch watch;
+    MapTestSupport::EventLoopWatch watch;
     // Connected after the dialog's own slot, so it runs once the list has been pushed.
     QObject::connect(viewer, &TERN_BASE_MODULE::MapViewer::loadFinished, &loop, [&] {
         round.load = elapsedMs(timer);
