@@ -24,7 +24,6 @@
     var FIT_MAX_ZOOM = 10;
     // The longest a slice of marker building may run before it yields to the host.
     var SLICE_MS = 25;
-    var BATCH = 250;
 
     var map = L.map('map', {
         minZoom: 1,
@@ -55,14 +54,27 @@
         maxClusterRadius: 60,
         disableClusteringAtZoom: FIT_MAX_ZOOM,
         showCoverageOnHover: false,
-        animate: false
+        animate: false,
+        chunkedLoading: true,
+        chunkInterval: SLICE_MS,
+        chunkDelay: 0,
+        chunkProgress: function (processed, total) { clusteringProgress(processed, total); }
     });
     clusters.addTo(map);
+    // A tap on a store shows its whole name, as hovering does.
+    clusters.on('click', function (event) {
+        var element = event.layer.getElement && event.layer.getElement();
+        if (element) {
+            element.classList.toggle('atlas-open');
+        }
+    });
 
     var fitted = null;          // the stores' bounds last fitted (null: the whole world)
     var keepFitted = false;     // true until the operator moves the map
     var received = [];          // the arguments of every initStores() call, as they came
     var loading = null;         // the list being turned into markers, until all are on the map
+    var clustered = null;       // what to do once the cluster group has taken every marker
+    var queued = null;          // a list that came while the cluster group was busy
 
     function escapeHtml(text) {
         return String(text).replace(/[&<>"']/g, function (c) {
@@ -91,13 +103,6 @@
             icon: icon, title: name, alt: name, keyboard: false, riseOnHover: true
         });
         marker.storeGuid = String(store.storeGuid);
-        // A tap shows the whole name, as hovering does.
-        marker.on('click', function () {
-            var element = marker.getElement();
-            if (element) {
-                element.classList.toggle('atlas-open');
-            }
-        });
         return marker;
     }
 
@@ -155,10 +160,13 @@
     }
 
     // Turns the list into markers in steps, each a timer callback of its own: parse, sort
-    // out and fit, then the markers slice by slice. A later list abandons this one.
+    // out and fit, make the markers slice by slice, then cluster them in the cluster group's
+    // own slices. A later list abandons this one; once the clustering has begun, the later
+    // list waits for its end (the group cannot stop it half way).
     function load(text) {
         var job = {};
         loading = job;
+        clusters.clearLayers();
         function later(step) {
             setTimeout(function () {
                 if (loading === job) {
@@ -168,22 +176,26 @@
         }
         function finish() {
             loading = null;
-            layoutLabels();
+            if (queued !== null) {
+                var next = queued;
+                queued = null;
+                load(next.text);
+            } else {
+                layoutLabels();
+            }
         }
-        function addMarkers(stores, next) {
+        function makeMarkers(stores, markers) {
             var started = Date.now();
             do {
-                var end = Math.min(next + BATCH, stores.length);
-                var batch = [];
-                for (; next < end; ++next) {
-                    batch.push(storeMarker(stores[next]));
-                }
-                clusters.addLayers(batch);
-            } while (next < stores.length && Date.now() - started < SLICE_MS);
-            if (next < stores.length) {
-                later(function () { addMarkers(stores, next); });
+                markers.push(storeMarker(stores[markers.length]));
+            } while (markers.length < stores.length && (markers.length % 100 !== 0 || Date.now() - started < SLICE_MS));
+            if (markers.length < stores.length) {
+                later(function () { makeMarkers(stores, markers); });
             } else {
-                finish();
+                later(function () {
+                    clustered = finish;
+                    clusters.addLayers(markers, true);
+                });
             }
         }
         later(function () {
@@ -198,16 +210,32 @@
                 var sorted = sortOut(stores);
                 showNote(noteFor(stores, sorted));
                 fit(sorted.shown.length ? sorted.bounds : null);
-                later(function () { addMarkers(sorted.shown, 0); });
+                if (sorted.shown.length) {
+                    later(function () { makeMarkers(sorted.shown, []); });
+                } else {
+                    finish();
+                }
             });
         });
+    }
+
+    // Called by the cluster group after each of its slices.
+    function clusteringProgress(processed, total) {
+        if (processed === total && clustered) {
+            // The group still puts the clusters of the view on the map in this turn.
+            setTimeout(clustered, 0);
+            clustered = null;
+        }
     }
 
     // Returns at once: the list is read and drawn in later steps (atlasMap.loading()).
     window.initStores = function (text) {
         received.push(Array.prototype.slice.call(arguments));
-        clusters.clearLayers();
-        load(text);
+        if (clustered) {
+            queued = { text: text };
+        } else {
+            load(text);
+        }
     };
 
     // Labels: elided by the style sheet, turned to the pin's left where the right would leave
@@ -297,7 +325,7 @@
         },
         // True until the last list handed to initStores() is read and all its markers are on the map.
         loading: function () {
-            return loading !== null;
+            return loading !== null || queued !== null;
         },
         layoutLabels: layoutLabels
     };

@@ -53,6 +53,8 @@ private slots:
     void storesWithoutValidCoordinatesAreCounted();
     void unreadableListShowsANote();
     void manyStoresKeepTheHostResponsive();
+    void laterListReplacesOneStillLoading_data();
+    void laterListReplacesOneStillLoading();
 
 private:
     // A shown map dialog on the bundled page with the host's open stores pushed to it.
@@ -259,6 +261,42 @@ void TestMapPage::manyStoresKeepTheHostResponsive()
              qPrintable(QStringLiteral("the event loop was held for %1 ms of processor time (%2 ms)")
                             .arg(watch.longestCpuMs()).arg(watch.longestMs())));
     QCOMPARE(js(dlg, QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), count);
+}
+
+void TestMapPage::laterListReplacesOneStillLoading_data()
+{
+    // When the second list comes: while the first is read and its markers made, or once the
+    // first's markers are being clustered.
+    QTest::addColumn<bool>("whileClustering");
+    QTest::newRow("while making markers") << false;
+    QTest::newRow("while clustering") << true;
+}
+
+void TestMapPage::laterListReplacesOneStillLoading()
+{
+    QFETCH(bool, whileClustering);
+    QVector<Tern_StoreInfo> first;
+    for (int i = 0; i < 20000; ++i)
+        first << store(QStringLiteral("f%1").arg(i), QStringLiteral("First %1").arg(i), 10 + i % 100 * 0.01, 50 + i / 100 * 0.01);
+    openStores(first);
+    MapViewerDlg dlg;
+    dlg.resize(900, 700);
+    dlg.show();
+    dlg.loadMap(MapBusiness::defaultMapPageUrl());
+    QVERIFY(waitForLoad(mapViewer(&dlg)));
+    if (whileClustering)
+        QTRY_VERIFY(js(dlg, QStringLiteral("atlasMap.clusters.getLayers().length")).toInt() > 0);
+    QVERIFY(js(dlg, QStringLiteral("atlasMap.loading()")).toBool());
+
+    const QVector<Tern_StoreInfo> second{store(QStringLiteral("a"), QStringLiteral("Second A"), 114.05, 22.55),
+                                         store(QStringLiteral("b"), QStringLiteral("Second B"), 114.10, 22.60)};
+    mapViewer(&dlg)->callJSFunction(QStringLiteral("initStores"), {MapViewerDlg::storesJson(second)});
+    QTRY_VERIFY_WITH_TIMEOUT(!js(dlg, QStringLiteral("atlasMap.loading()")).toBool(), 30000);
+    QCOMPARE(js(dlg, QStringLiteral("atlasMap.clusters.getLayers().map(function (m) { return m.storeGuid; }).sort().join()"))
+                 .toString(),
+             QStringLiteral("a,b"));
+    QVERIFY(markerShown(dlg, QStringLiteral("Second A")));
+    QVERIFY(markerShown(dlg, QStringLiteral("Second B")));
 }
 
 QTEST_MAIN(TestMapPage)

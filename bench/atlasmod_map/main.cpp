@@ -62,6 +62,7 @@ struct Round
     double push = 0;     // initStores() on the loaded page, with its fit
     double pushCpu = 0;  // the same in processor time of the process
     double shown = 0;    // from the push until the page has every marker on the map
+    double shownCpu = 0; // the same in processor time of the process
     double paint = 0;    // the first frame painted after the push
     double block = 0;    // the longest the event loop did not turn, from loadMap() to shown
     double blockCpu = 0; // the same in the GUI thread's processor time
@@ -128,6 +129,8 @@ Round measure()
     round.pushCpu = cpuMs() - cpuStart;
     waitUntilShown(page);
     round.shown = elapsedMs(timer);
+    round.shownCpu = cpuMs() - cpuStart;
+    std::printf("probe %s\n", qPrintable(page->evaluateJavaScript(QStringLiteral("JSON.stringify([window.tParse, window.tMake, window.tAdd])")).toString()));
     round.block = watch.longestMs();
     round.blockCpu = watch.longestCpuMs();
 
@@ -191,6 +194,8 @@ int main(int argc, char* argv[])
                 medianOf(full, &Round::pushCpu));
     std::printf("%-44s %10.1f %10.1f %10d\n", "initStores until every store is on the map", medianOf(empty, &Round::shown),
                 medianOf(full, &Round::shown), 1000);
+    std::printf("%-44s %10.1f %10.1f %10d\n", "  the same in processor time", medianOf(empty, &Round::shownCpu),
+                medianOf(full, &Round::shownCpu), 1000);
     std::printf("%-44s %10.1f %10.1f\n", "a paint once every store is on the map", medianOf(empty, &Round::paint),
                 medianOf(full, &Round::paint));
     std::printf("%-44s %10.1f %10.1f %10d\n", "JSON + initStores until shown + paint",
