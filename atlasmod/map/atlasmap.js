@@ -318,7 +318,6 @@
         map: map,
         clusters: clusters,
         received: received,
-        fitMaxZoom: FIT_MAX_ZOOM,
         note: function () {
             var note = document.getElementById('note');
             return note.hidden ? '' : note.textContent;
