@@ -20,8 +20,10 @@
     };
 
     // The fit never zooms closer than city scale: the outlines (1:110m) still mean something
-    // there. From that zoom on, every store stands on its own instead of in a cluster.
+    // there. Closer in, every store stands on its own instead of in a cluster; at that scale a
+    // cluster of the fitted stores is spread out around its place (spiderfied).
     var FIT_MAX_ZOOM = 10;
+    var SPREAD_MAX = 40;        // the most stores of one cluster spread out by themselves
     // The longest a slice of marker building may run before it yields to the host.
     var SLICE_MS = 25;
 
@@ -52,7 +54,8 @@
 
     var clusters = L.markerClusterGroup({
         maxClusterRadius: 60,
-        disableClusteringAtZoom: FIT_MAX_ZOOM,
+        disableClusteringAtZoom: FIT_MAX_ZOOM + 1,
+        spiderfyOnMaxZoom: true,
         showCoverageOnHover: false,
         animate: false,
         chunkedLoading: true,
@@ -61,6 +64,7 @@
         chunkProgress: function (processed, total) { clusteringProgress(processed, total); }
     });
     clusters.addTo(map);
+    clusters.on('spiderfied unspiderfied', function () { layoutLabels(); });
     // A tap on a store shows its whole name, as hovering does.
     clusters.on('click', function (event) {
         var element = event.layer.getElement && event.layer.getElement();
@@ -104,6 +108,28 @@
         });
         marker.storeGuid = String(store.storeGuid);
         return marker;
+    }
+
+    // Stores that the capped fit still leaves in one cluster are spread out, each with its pin
+    // and name; with several clusters in view (or a very large one) the operator opens them.
+    function spreadFittedCluster() {
+        if (!fitted || map.getZoom() !== FIT_MAX_ZOOM) {
+            return;
+        }
+        var layers = clusters.getLayers();
+        var only = null;
+        for (var i = 0; i < layers.length; ++i) {
+            var shown = clusters.getVisibleParent(layers[i]);
+            if (shown && shown !== layers[i]) {
+                if (only && only !== shown) {
+                    return;
+                }
+                only = shown;
+            }
+        }
+        if (only && only.getChildCount() <= SPREAD_MAX) {
+            only.spiderfy();
+        }
     }
 
     function fit(bounds) {
@@ -181,6 +207,7 @@
                 queued = null;
                 load(next.text);
             } else {
+                spreadFittedCluster();
                 layoutLabels();
             }
         }

@@ -356,14 +356,12 @@ void TestMapPage::closeStoresFitAtCityScaleEachOnItsOwn()
     openMap(dlg);
     const int zoom = js(dlg, QStringLiteral("atlasMap.map.getZoom()")).toInt();
     QVERIFY2(zoom >= 8 && zoom <= 11, qPrintable(QString::number(zoom)));
-    QCOMPARE(js(dlg, QStringLiteral("document.querySelectorAll('.marker-cluster').length")).toInt(), 0);
+    // Spread out around their place: no pin covers another.
     const QVector<DrawnStore> drawn = drawnStores(dlg);
     QCOMPARE(drawn.size(), 3);
     for (int i = 0; i < drawn.size(); ++i) {
-        for (int j = i + 1; j < drawn.size(); ++j) {
-            const QPointF apart = drawn[i].pin.center() - drawn[j].pin.center();
-            QVERIFY2(apart.manhattanLength() >= 4, qPrintable(drawn[i].name + QStringLiteral(" on ") + drawn[j].name));
-        }
+        for (int j = i + 1; j < drawn.size(); ++j)
+            QVERIFY2(!drawn[i].pin.intersects(drawn[j].pin), qPrintable(drawn[i].name + QStringLiteral(" on ") + drawn[j].name));
     }
 }
 
