@@ -130,7 +130,6 @@ Round measure()
     waitUntilShown(page);
     round.shown = elapsedMs(timer);
     round.shownCpu = cpuMs() - cpuStart;
-    std::printf("probe %s\n", qPrintable(page->evaluateJavaScript(QStringLiteral("JSON.stringify([window.tParse, window.tMake, window.tAdd])")).toString()));
     round.block = watch.longestMs();
     round.blockCpu = watch.longestCpuMs();
 
