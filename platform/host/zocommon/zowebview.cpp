@@ -25,7 +25,6 @@ public:
 
 ZoWebView::ZoWebView(QWidget* parent)
     : QWebView(parent)
-    , m_arguments(new CallArguments(this))
 {
 }
 
@@ -43,6 +42,9 @@ QVariant ZoWebView::callJSFunction(const QString& name, const QStringList& args)
     const QString script = QStringLiteral("(typeof %1 === 'function') ? %1(%2) : undefined")
                                .arg(name, reads.join(QLatin1Char(',')));
     QWebFrame* frame = page()->mainFrame();
+    // The page may have deleted the object (deleteLater is one of its slots): made anew then.
+    if (!m_arguments)
+        m_arguments = new CallArguments(this);
     m_arguments->values = args;
     // Added again for every call: a new page starts without it.
     frame->addToJavaScriptWindowObject(QLatin1String(argumentsObject), m_arguments);

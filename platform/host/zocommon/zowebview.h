@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QWebView>
@@ -31,7 +32,7 @@ public:
 
 private:
     class CallArguments;
-    CallArguments* m_arguments;
+    QPointer<CallArguments> m_arguments;
 };
 
 } // namespace ZOCOMMON
