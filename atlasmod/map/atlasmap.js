@@ -20,9 +20,12 @@
     };
 
     // The fit never zooms closer than city scale: the outlines (1:110m) still mean something
-    // there. Closer in, every store stands on its own instead of in a cluster; at that scale a
-    // cluster of the fitted stores is spread out around its place (spiderfied).
+    // there, and a cluster of the fitted stores is spread out around its place (spiderfied).
+    // Two levels closer, every store stands on its own: clustering more levels costs time for
+    // every marker, and unclustering sooner puts thousands of pins of a dense city on the map
+    // at once.
     var FIT_MAX_ZOOM = 10;
+    var UNCLUSTERED_ZOOM = FIT_MAX_ZOOM + 2;
     var SPREAD_MAX = 40;        // the most stores of one cluster spread out by themselves
     // The longest a slice of marker building may run before it yields to the host.
     var SLICE_MS = 25;
@@ -54,7 +57,7 @@
 
     var clusters = L.markerClusterGroup({
         maxClusterRadius: 60,
-        disableClusteringAtZoom: FIT_MAX_ZOOM + 1,
+        disableClusteringAtZoom: UNCLUSTERED_ZOOM,
         spiderfyOnMaxZoom: true,
         showCoverageOnHover: false,
         animate: false,
