@@ -4,6 +4,7 @@
 #include "ui_mapviewerdlg.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <charconv>
@@ -102,6 +103,7 @@ MapViewerDlg::MapViewerDlg()
     connect(ui->closeBt, &QPushButton::clicked, this, &MapViewerDlg::slotCloseBtClicked);
     connect(ui->maxBt, &QPushButton::clicked, this, &MapViewerDlg::slotMaxBtClicked);
     connect(ui->mapViewer, &TERN_BASE_MODULE::MapViewer::loadFinished, this, &MapViewerDlg::slotLoadMapFinished);
+    connect(ui->mapViewer, &TERN_BASE_MODULE::MapViewer::loadStarted, this, [this] { ++m_loadsStarted; });
 }
 
 MapViewerDlg::~MapViewerDlg() = default;
@@ -150,7 +152,14 @@ void MapViewerDlg::slotLoadMapFinished(bool ok)
 {
     if (!ok)
         return;
-    ui->mapViewer->callJSFunction(QStringLiteral("initStores"), {storesJson()});
+    // The list goes over in a turn of the event loop of its own: the page's load has just
+    // taken this one, and with tens of thousands of stores the two together held the host
+    // too long. A load begun meanwhile gets the list when it finishes, not this one.
+    const int load = m_loadsStarted;
+    QTimer::singleShot(0, this, [this, load] {
+        if (load == m_loadsStarted)
+            ui->mapViewer->callJSFunction(QStringLiteral("initStores"), {storesJson()});
+    });
 }
 
 void MapViewerDlg::showMaximisedState(bool maximised)

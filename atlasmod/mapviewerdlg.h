@@ -15,7 +15,7 @@ class MapViewerDlg;
 
 // The map of the stores the host has open: a draggable, maximisable dialog around the
 // host's map widget. Every time its page finishes loading, the dialog hands the page the
-// open stores through the page's "initStores" function.
+// open stores through the page's "initStores" function, in the next turn of the event loop.
 class MapViewerDlg : public TERN_BASE_MODULE::MoveableDialog
 {
     Q_OBJECT
@@ -43,6 +43,7 @@ private:
     void showMaximisedState(bool maximised);
 
     std::unique_ptr<Ui::MapViewerDlg> ui;
+    int m_loadsStarted = 0;
 };
 
 } // namespace ATLASMOD_MODULE

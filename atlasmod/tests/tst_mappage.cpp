@@ -91,7 +91,7 @@ void TestMapPage::openMap(MapViewerDlg& dlg, RecordingNetwork* network)
     dlg.show();
     dlg.loadMap(MapBusiness::defaultMapPageUrl());
     QVERIFY(waitForLoad(mapViewer(&dlg)));
-    QCOMPARE(js(dlg, QStringLiteral("atlasMap.received.length")).toInt(), 1);
+    QTRY_COMPARE(js(dlg, QStringLiteral("atlasMap.received.length")).toInt(), 1);
     // The markers are built in slices after initStores() has returned.
     QTRY_VERIFY(!js(dlg, QStringLiteral("atlasMap.loading()")).toBool());
 }
@@ -302,6 +302,7 @@ void TestMapPage::manyStoresKeepTheHostResponsive()
     EventLoopWatch watch;
     dlg.loadMap(MapBusiness::defaultMapPageUrl());
     QVERIFY(waitForLoad(mapViewer(&dlg)));
+    QTRY_COMPARE(js(dlg, QStringLiteral("atlasMap.received.length")).toInt(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!js(dlg, QStringLiteral("atlasMap.loading()")).toBool(), 60000);
     QVERIFY2(watch.longestCpuMs() < 100,
              qPrintable(QStringLiteral("the event loop was held for %1 ms of processor time (%2 ms)")
@@ -330,6 +331,7 @@ void TestMapPage::laterListReplacesOneStillLoading()
     dlg.show();
     dlg.loadMap(MapBusiness::defaultMapPageUrl());
     QVERIFY(waitForLoad(mapViewer(&dlg)));
+    QTRY_COMPARE(js(dlg, QStringLiteral("atlasMap.received.length")).toInt(), 1);
     if (whileClustering)
         QTRY_VERIFY(js(dlg, QStringLiteral("atlasMap.clusters.getLayers().length")).toInt() > 0);
     QVERIFY(js(dlg, QStringLiteral("atlasMap.loading()")).toBool());

@@ -81,7 +81,7 @@ void TestMapViewerDlg::initStoresGetsEveryStoreWithFourMembers()
     dlg.loadMap(m_recorder);
     QVERIFY(waitForLoad(mapViewer(&dlg)));
 
-    QCOMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received.length")).toInt(), 1);
+    QTRY_COMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received.length")).toInt(), 1);
     QCOMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received[0].length")).toInt(), 1);
     QCOMPARE(evaluate(mapViewer(&dlg), QStringLiteral("typeof received[0][0]")).toString(), QStringLiteral("string"));
     const QString text = evaluate(mapViewer(&dlg), QStringLiteral("received[0][0]")).toString();
@@ -115,7 +115,7 @@ void TestMapViewerDlg::initStoresGetsAnEmptyArrayWithoutStores()
     dlg.loadMap(m_recorder);
     QVERIFY(waitForLoad(mapViewer(&dlg)));
 
-    QCOMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received.length")).toInt(), 1);
+    QTRY_COMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received.length")).toInt(), 1);
     const QJsonDocument document =
         QJsonDocument::fromJson(evaluate(mapViewer(&dlg), QStringLiteral("received[0][0]")).toString().toUtf8());
     QVERIFY(document.isArray());
@@ -170,19 +170,19 @@ void TestMapViewerDlg::everyLoadPushesOnce()
     second.show();
     first.loadMap(m_recorder);
     QVERIFY(waitForLoad(mapViewer(&first)));
-    QCOMPARE(recordedCalls(mapViewer(&first)), 1);
+    QTRY_COMPARE(recordedCalls(mapViewer(&first)), 1);
     QCOMPARE(recordedCalls(mapViewer(&second)), 0);
 
     second.loadMap(m_recorder);
     QVERIFY(waitForLoad(mapViewer(&second)));
-    QCOMPARE(recordedCalls(mapViewer(&second)), 1);
+    QTRY_COMPARE(recordedCalls(mapViewer(&second)), 1);
     QCOMPARE(recordedCalls(mapViewer(&first)), 1);
 
     // A reload is a load of its own: the page, emptied, gets the list again.
     for (int reload = 2; reload <= 3; ++reload) {
         mapViewer(&first)->reload();
         QVERIFY(waitForLoad(mapViewer(&first)));
-        QCOMPARE(recordedCalls(mapViewer(&first)), reload);
+        QTRY_COMPARE(recordedCalls(mapViewer(&first)), reload);
         QCOMPARE(evaluate(mapViewer(&first), QStringLiteral("received.length")).toInt(), 1);
     }
     QCOMPARE(recordedCalls(mapViewer(&second)), 1);
@@ -205,7 +205,7 @@ void TestMapViewerDlg::dialogsLoadingAtOnceEachGetTheList()
         QVERIFY(loads[i]->size() == 1 || loads[i]->wait(20000));
         QCOMPARE(loads[i]->size(), 1);
         QCOMPARE(loads[i]->first().first().toBool(), true);
-        QCOMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.received.length")).toInt(), 1);
+        QTRY_COMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.received.length")).toInt(), 1);
         QTRY_COMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), 2);
     }
 }
@@ -234,7 +234,7 @@ void TestMapViewerDlg::failedLoadGetsNothing()
     // The same dialog still serves a page that loads.
     dlg.loadMap(m_recorder);
     QVERIFY(waitForLoad(viewer));
-    QCOMPARE(recordedCalls(viewer), 1);
+    QTRY_COMPARE(recordedCalls(viewer), 1);
 }
 
 void TestMapViewerDlg::maximiseButtonAndDoubleClickAgree_data()

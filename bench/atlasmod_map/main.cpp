@@ -84,13 +84,13 @@ double cpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// Turns the event loop until the page has built every marker of the last list.
-void waitUntilShown(QWebFrame* page)
+// Turns the event loop until `script` is true on the page.
+void waitUntil(QWebFrame* page, const QString& script)
 {
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!page->evaluateJavaScript(QStringLiteral("atlasMap.loading()")).toBool())
+        if (page->evaluateJavaScript(script).toBool())
             loop.quit();
     });
     poll.start(2);
@@ -106,17 +106,12 @@ Round measure()
     auto* viewer = dialog.findChild<TERN_BASE_MODULE::MapViewer*>(QStringLiteral("mapViewer"));
     QWebFrame* page = viewer->page()->mainFrame();
 
-    QEventLoop loop;
     QElapsedTimer timer;
     MapTestSupport::EventLoopWatch watch;
-    // Connected after the dialog's own slot, so it runs once the list has been pushed.
-    QObject::connect(viewer, &TERN_BASE_MODULE::MapViewer::loadFinished, &loop, [&] {
-        round.load = elapsedMs(timer);
-        loop.quit();
-    });
     timer.start();
     dialog.loadMap(ATLASMOD_MODULE::MapBusiness::defaultMapPageUrl());
-    loop.exec();
+    waitUntil(page, QStringLiteral("window.atlasMap && atlasMap.received.length > 0"));
+    round.load = elapsedMs(timer);
 
     timer.start();
     const QString json = ATLASMOD_MODULE::MapViewerDlg::storesJson();
@@ -127,7 +122,7 @@ Round measure()
     viewer->callJSFunction(QStringLiteral("initStores"), {json});
     round.push = elapsedMs(timer);
     round.pushCpu = cpuMs() - cpuStart;
-    waitUntilShown(page);
+    waitUntil(page, QStringLiteral("!atlasMap.loading()"));
     round.shown = elapsedMs(timer);
     round.shownCpu = cpuMs() - cpuStart;
     round.block = watch.longestMs();
