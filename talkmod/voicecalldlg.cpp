@@ -53,6 +53,8 @@ VoiceCallDlg::VoiceCallDlg(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_voiceCallAction->setShortcut(Qt::Key_Space);
+    // One press, one toggle: a held key's auto-repeat must not flip talking on and off.
+    m_voiceCallAction->setAutoRepeat(false);
     addAction(m_voiceCallAction);
     m_movie->start();
 

@@ -105,6 +105,13 @@ private:
         return dialog;
     }
 
+    // A Space key event as the window system delivers it, auto-repeated or not.
+    static void sendSpace(QWidget* target, QEvent::Type type, bool autoRepeat)
+    {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
+        QApplication::sendEvent(target, &event);
+    }
+
     QTimer* connectingTimer(VoiceCallDlg* dialog) { return dialog->findChild<QTimer*>(); }
 
     QWidget m_mainWindow;
@@ -383,6 +390,36 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Space);
         COMPARE_CALLS(std::vector<ChatCall>{});
         sim().reset();
+    }
+
+    // A held key is one press followed by auto-repeated release/press pairs, then a release.
+    void heldSpaceTogglesOnce_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("tapped") << 0;
+        QTest::newRow("held briefly") << 1;
+        QTest::newRow("held 1.5 s") << 37;
+    }
+
+    void heldSpaceTogglesOnce()
+    {
+        QFETCH(int, repeats);
+        VoiceCallDlg* dialog = activeConnectedCall();
+        QVERIFY(dialog);
+        auto holdSpace = [&] {
+            sendSpace(dialog, QEvent::KeyPress, false);
+            for (int i = 0; i < repeats; ++i) {
+                sendSpace(dialog, QEvent::KeyRelease, true);
+                sendSpace(dialog, QEvent::KeyPress, true);
+            }
+            sendSpace(dialog, QEvent::KeyRelease, false);
+        };
+        holdSpace();
+        COMPARE_CALLS(std::vector<ChatCall>{talkCall("A", 1, TalkStart)});
+        QVERIFY(sim().isTalking("A", 1));
+        holdSpace();
+        COMPARE_CALLS((std::vector<ChatCall>{talkCall("A", 1, TalkStart), talkCall("A", 1, TalkStop)}));
+        QVERIFY(!sim().isTalking("A", 1));
     }
 
     void mousePushToTalk_data()
