@@ -114,7 +114,8 @@ QString VoiceCallBusiness::deviceLabelText(const QString& deviceId, int channelI
     const auto channel = data.getChannelInfo(deviceId, channelIndex);
     const auto device = data.getDeviceInfo(deviceId);
     const auto store = data.getStoreInfo(device.storeGuid);
-    return store.storeName + QStringLiteral("\r\n") + channel.channelName;
+    // One line each, whatever line breaks the host's names hold.
+    return store.storeName.simplified() + QStringLiteral("\r\n") + channel.channelName.simplified();
 }
 
 void VoiceCallBusiness::channelCtrl(const QString& deviceId, int channelIndex, int operation)

@@ -11,6 +11,7 @@
 #include <QMovie>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace TALKMOD_MODULE {
@@ -64,7 +65,7 @@ VoiceCallDlg::VoiceCallDlg(QWidget* parent)
     setImage(m_ui->voiceCall, voiceCallNormal);
     setImage(m_ui->close, closeNormal);
     setImage(m_ui->reconnect, reconnectNormal);
-    for (QLabel* label : {m_ui->voiceCall, m_ui->close, m_ui->reconnect})
+    for (QLabel* label : {m_ui->voiceCall, m_ui->close, m_ui->reconnect, m_ui->deviceName})
         label->installEventFilter(this);
     setLamps(lampNormal);
 
@@ -99,7 +100,26 @@ void VoiceCallDlg::setCallState(int state)
 
 void VoiceCallDlg::setDeviceName(const QString& text)
 {
-    m_ui->deviceName->setText(text);
+    m_deviceName = text;
+    // Lay out now, so that the label's width is known before the dialog is first shown.
+    layout()->activate();
+    showDeviceName();
+}
+
+void VoiceCallDlg::showDeviceName()
+{
+    QLabel* label = m_ui->deviceName;
+    label->ensurePolished();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = label->contentsRect().width();
+    const QStringList lines = m_deviceName.split(QStringLiteral("\r\n"));
+    QStringList shown;
+    for (const QString& line : lines)
+        shown << metrics.elidedText(line, Qt::ElideRight, width);
+    label->setText(shown.join(QStringLiteral("\r\n")));
+    // A tool tip that looks like markup would be rendered as such: hand it over as HTML.
+    const bool elided = shown != lines;
+    label->setToolTip(elided ? Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpaceNormal) : QString());
 }
 
 void VoiceCallDlg::resetVoiceCallButton()
@@ -164,6 +184,8 @@ bool VoiceCallDlg::eventFilter(QObject* watched, QEvent* event)
         filterCloseEvent(event->type());
     else if (watched == m_ui->reconnect)
         filterReconnectEvent(event->type());
+    else if (watched == m_ui->deviceName && event->type() == QEvent::Resize)
+        showDeviceName();
     return MoveableDialog::eventFilter(watched, event);
 }
 

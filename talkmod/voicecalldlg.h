@@ -31,6 +31,8 @@ public:
 
     // 0 lamps off, 1 connecting animation, 2 all green, 3 all red.
     void setCallState(int state);
+    // Shown as plain text, each line elided to the label's width; the full text is then
+    // the label's tool tip.
     void setDeviceName(const QString& text);
     // Back to the idle talk image, without telling the SDK (the channel is being replaced).
     void resetVoiceCallButton();
@@ -58,12 +60,14 @@ private:
     void filterCloseEvent(QEvent::Type type);
     void filterReconnectEvent(QEvent::Type type);
     QPoint slideTarget() const;
+    void showDeviceName();
 
     std::unique_ptr<Ui::VoiceCallDlg> m_ui;
     QMovie* m_movie;
     QTimer* m_connectingTimer;
     std::unique_ptr<QPropertyAnimation> m_slideAnimation;
     QAction* m_voiceCallAction;
+    QString m_deviceName;
     int m_lampStep = 0;
     bool m_talking = false;
     bool m_mouseHeld = false;

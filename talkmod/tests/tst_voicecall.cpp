@@ -11,6 +11,7 @@
 #include "voicecallsignals.h"
 
 #include <QPointer>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -138,6 +139,7 @@ private slots:
 
     void init()
     {
+        setHostRecords();
         sim().reset();
         sim().setAnswerDelay(20ms);
     }
@@ -522,6 +524,64 @@ private slots:
         name->ensurePolished();
         QCOMPARE(name->font().pixelSize(), 12);
         QCOMPARE(name->palette().color(QPalette::WindowText), QColor("#eceff4"));
+    }
+
+    // Whatever the host's names hold, the label shows them as plain text on two lines that
+    // fit, with the full names in the tool tip, and the buttons stay inside the dialog.
+    void namesStayPlainAndInside_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("channel");
+        QTest::newRow("image markup") << "<img src=x onerror=alert(1)>" << "Gate";
+        QTest::newRow("bold markup") << "<b>bold</b>" << "<i>Till</i>";
+        QTest::newRow("multi-line") << "North\nSouth\r\nEast" << "Line 1\nLine 2";
+        QTest::newRow("very long") << QString("Shopping Centre ").repeated(12) << QString("Loading bay ").repeated(6);
+        QTest::newRow("long without spaces") << QString(300, 'W') << "Gate";
+        QTest::newRow("long Chinese") << QString::fromUtf8("北京朝阳门店").repeated(10) << QString::fromUtf8("大门");
+    }
+
+    void namesStayPlainAndInside()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, channel);
+        setHostRecords(store, channel);
+        request("C", 1);
+        VoiceCallDlg* dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->size(), QSize(240, 120));
+
+        QLabel* name = label(dialog, "deviceName");
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+        const QStringList full = {store.simplified(), channel.simplified()};
+        const QStringList shown = name->text().split(QStringLiteral("\r\n"));
+        QCOMPARE(shown.size(), 2);
+        bool elided = false;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(name->fontMetrics().horizontalAdvance(shown.at(i)) <= name->contentsRect().width(),
+                     qPrintable(shown.at(i)));
+            if (shown.at(i) != full.at(i)) {
+                QVERIFY(shown.at(i).endsWith(QChar(0x2026)));
+                QVERIFY(full.at(i).startsWith(shown.at(i).chopped(1)));
+                elided = true;
+            }
+        }
+        if (elided) {
+            QTextDocument tip;
+            tip.setHtml(name->toolTip());
+            QCOMPARE(tip.toPlainText().replace(QChar::LineSeparator, '\n'), full.join('\n'));
+        } else {
+            QVERIFY(name->toolTip().isEmpty());
+        }
+
+        auto inDialog = [dialog](const QWidget* widget) { return QRect(widget->mapTo(dialog, QPoint()), widget->size()); };
+        QVERIFY(dialog->rect().contains(inDialog(name)));
+        for (const char* button : {"voiceCall", "close", "reconnect"}) {
+            const QRect area = inDialog(label(dialog, button));
+            QVERIFY2(dialog->rect().contains(area), button);
+            QCOMPARE(area.size(), QSize(52, 52));
+            QVERIFY2(inDialog(name).bottom() < area.top(), button);
+        }
     }
 
     void slidesIntoTheMainWindowsCorner()
