@@ -94,18 +94,23 @@ void VoiceCallBusiness::slotVoiceCallDisconnected()
 {
     if (m_dialog) {
         m_dialog->resetVoiceCallButton();
-        m_dialog->setCallState(Failed);
+        m_dialog->showFailure(VoiceCallDlg::Failure::ChannelLost);
     }
     m_callState = Failed;
 }
 
-void VoiceCallBusiness::slotBuildVoiceRequestResult(bool success)
+void VoiceCallBusiness::slotBuildVoiceRequestResult(bool success, int resultCode)
 {
     if (!m_dialog)
         return;
-    const int state = success ? Connected : Failed;
-    m_dialog->setCallState(state);
-    m_callState = state;
+    if (success) {
+        m_dialog->setCallState(Connected);
+        m_callState = Connected;
+        return;
+    }
+    m_dialog->showFailure(resultCode == ChatResult_DeviceOffline ? VoiceCallDlg::Failure::DeviceOffline
+                                                                 : VoiceCallDlg::Failure::NotBuilt);
+    m_callState = Failed;
 }
 
 QString VoiceCallBusiness::deviceLabelText(const QString& deviceId, int channelIndex)

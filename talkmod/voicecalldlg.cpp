@@ -61,6 +61,7 @@ VoiceCallDlg::VoiceCallDlg(QWidget* parent)
 
     m_ui->widget->setColor(QStringLiteral("#2b2f3a"));
     m_ui->deviceName->setProperty("Talkmod_deviceName", true);
+    m_ui->callStateText->setProperty("Talkmod_callState", true);
 
     setImage(m_ui->voiceCall, voiceCallNormal);
     setImage(m_ui->close, closeNormal);
@@ -96,6 +97,23 @@ void VoiceCallDlg::setCallState(int state)
         break;
     }
     m_lampStep = 0;
+    m_ui->callStateText->clear();
+}
+
+void VoiceCallDlg::showFailure(Failure failure)
+{
+    setCallState(VoiceCallBusiness::Failed);
+    switch (failure) {
+    case Failure::DeviceOffline:
+        m_ui->callStateText->setText(tr("Device offline"));
+        break;
+    case Failure::NotBuilt:
+        m_ui->callStateText->setText(tr("Call could not be set up"));
+        break;
+    case Failure::ChannelLost:
+        m_ui->callStateText->setText(tr("Call lost"));
+        break;
+    }
 }
 
 void VoiceCallDlg::setDeviceName(const QString& text)

@@ -29,8 +29,13 @@ public:
     explicit VoiceCallDlg(QWidget* parent = nullptr);
     ~VoiceCallDlg() override;
 
-    // 0 lamps off, 1 connecting animation, 2 all green, 3 all red.
+    // Why a call failed, said in the line under the lamps.
+    enum class Failure { DeviceOffline, NotBuilt, ChannelLost };
+
+    // 0 lamps off, 1 connecting animation, 2 all green, 3 all red; clears the failure line.
     void setCallState(int state);
+    // All lamps red, and the reason in the line under them.
+    void showFailure(Failure failure);
     // Shown as plain text, each line elided to the label's width; the full text is then
     // the label's tool tip.
     void setDeviceName(const QString& text);

@@ -113,6 +113,23 @@ private:
         QApplication::sendEvent(target, &event);
     }
 
+    // The line under the lamps says why the call failed (empty otherwise), inside the dialog.
+    static bool callStateShows(VoiceCallDlg* dialog, const QString& text)
+    {
+        const QLabel* line = label(dialog, "callStateText");
+        if (!line) {
+            qWarning("no callStateText");
+            return false;
+        }
+        const QRect area(line->mapTo(dialog, QPoint()), line->size());
+        const bool fits = line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width();
+        if (line->text() != text || !dialog->rect().contains(area) || !fits) {
+            qWarning() << "callStateText" << line->text() << area << fits;
+            return false;
+        }
+        return true;
+    }
+
     QTimer* connectingTimer(VoiceCallDlg* dialog) { return dialog->findChild<QTimer*>(); }
 
     QWidget m_mainWindow;
@@ -214,8 +231,12 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("lamp");
-        QTest::newRow("built") << int(ChatResult_Ok) << int(VoiceCallBusiness::Connected) << "green";
-        QTest::newRow("device offline") << int(ChatResult_DeviceOffline) << int(VoiceCallBusiness::Failed) << "red";
+        QTest::addColumn<QString>("text");
+        QTest::newRow("built") << int(ChatResult_Ok) << int(VoiceCallBusiness::Connected) << "green" << "";
+        QTest::newRow("device offline") << int(ChatResult_DeviceOffline) << int(VoiceCallBusiness::Failed) << "red"
+                                        << QString::fromUtf8("设备离线");
+        QTest::newRow("refused") << int(ChatResult_ChannelNotOpen) << int(VoiceCallBusiness::Failed) << "red"
+                                 << QString::fromUtf8("对讲建立失败");
     }
 
     void buildResult()
@@ -223,6 +244,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, state);
         QFETCH(QString, lamp);
+        QFETCH(QString, text);
         sim().pushNextAnswer(answer);
         request("B", 1);
         VoiceCallDlg* dialog = openDialog();
@@ -230,6 +252,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(business().callState(), state, 5000);
         QVERIFY(lampsShow(dialog, {lamp, lamp, lamp, lamp}));
         QVERIFY(!connectingTimer(dialog)->isActive());
+        QVERIFY(callStateShows(dialog, text));
     }
 
     void otherEventTypesChangeNothing()
@@ -299,6 +322,7 @@ private slots:
         QVERIFY(sim().loseChannel("A", 1));
         QTRY_COMPARE_WITH_TIMEOUT(business().callState(), int(VoiceCallBusiness::Failed), 5000);
         QVERIFY(lampsShow(dialog, {"red", "red", "red", "red"}));
+        QVERIFY(callStateShows(dialog, QString::fromUtf8("对讲连接已断开")));
         QVERIFY(shows(label(dialog, "voiceCall"), ":/images/images/voiceCall_normal.png"));
         sim().clearCalls();
         QTest::keyClick(dialog, Qt::Key_Space);
@@ -338,8 +362,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(business().callState(), int(VoiceCallBusiness::Failed), 5000);
         QVERIFY(lampsShow(dialog, {"red", "red", "red", "red"}));
 
+        QVERIFY(callStateShows(dialog, QString::fromUtf8("设备离线")));
+
         sim().setAnswerDelay(10s);
         QTest::mousePress(label(dialog, "reconnect"), Qt::LeftButton);
+        QVERIFY(callStateShows(dialog, QString()));
         QTimer* timer = connectingTimer(dialog);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 200);
