@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -93,6 +96,64 @@ private slots:
         const LoadedModule noAccessor = ModuleLibraryLoader::load(MODULE_DIR, {"tern_data", "X::Init"});
         QVERIFY(!noAccessor.module);
         QVERIFY2(noAccessor.error.contains("exports no"), qPrintable(noAccessor.error));
+    }
+
+    void objectThatIsNoModuleIsRefused()
+    {
+        const LoadedModule loaded
+            = ModuleLibraryLoader::load(NOT_A_MODULE_DIR, {"talkmod", "TALKMOD_MODULE::VoiceCallModuleInit"});
+        QVERIFY(!loaded.module);
+        QVERIFY2(loaded.error.contains("not a module"), qPrintable(loaded.error));
+    }
+
+    // The program as a user starts it, from a folder of their own (the test's temporary
+    // folder): relative paths are taken from there, and the program's own files go beside
+    // the program, not into that folder.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("modules") << QStringList{"--module-dir", MODULE_DIR} << true << "talkmod: loaded";
+        QTest::newRow("not a module") << QStringList{"--module-dir", NOT_A_MODULE_DIR} << false
+                                      << "talkmod: not loaded.*not a module";
+        QTest::newRow("relative folder") << QStringList{"--module-dir", "copied", "--data", "sites.json"} << true
+                                         << "talkmod: loaded";
+        QTest::newRow("relative folder, broken library") << QStringList{"--module-dir", "broken"} << false
+                                                         << "talkmod: not loaded.*too short";
+        QTest::newRow("unknown name") << QStringList{"--module-dir", MODULE_DIR, "--modules", "talkmod,talkmood"}
+                                      << false << "talkmod: loaded.*talkmood: not loaded.*no such module";
+        QTest::newRow("map module") << QStringList{"--module-dir", MODULE_DIR, "--modules", "atlasmod"} << true
+                                    << "atlasmod: loaded";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, output);
+        QTemporaryDir userDir;
+        QVERIFY(userDir.isValid());
+        const QDir user(userDir.path());
+        QVERIFY(user.mkdir("copied") && user.mkdir("broken"));
+        QVERIFY(QFile::copy(QDir(MODULE_DIR).filePath("libtalkmod.so"), user.filePath("copied/libtalkmod.so")));
+        QVERIFY(QFile::copy(DEMO_SITES, user.filePath("sites.json")));
+        QFile broken(user.filePath("broken/libtalkmod.so"));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a library\n") > 0);
+        broken.close();
+
+        QProcess host;
+        host.setWorkingDirectory(user.path());
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList all = {"--list-modules", "--english", "--modules", "talkmod"};
+        host.start(ALARMHOST_PROGRAM, all + arguments);
+        QVERIFY(host.waitForFinished(60000));
+        const QString printed = QString::fromLocal8Bit(host.readAll());
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QVERIFY2((host.exitCode() == 0) == succeeds, qPrintable(printed));
+        QVERIFY2(QRegularExpression(output, QRegularExpression::DotMatchesEverythingOption).match(printed).hasMatch(),
+                 qPrintable(printed));
+        QVERIFY2(!user.exists("MapConfig"), "the map module's folder went into the user's folder");
     }
 
     void hostLoadsTalkmod()
