@@ -204,6 +204,8 @@ bool VoiceCallDlg::eventFilter(QObject* watched, QEvent* event)
         filterReconnectEvent(event->type());
     else if (watched == m_ui->deviceName && event->type() == QEvent::Resize)
         showDeviceName();
+    else if (watched == hostMainWindow())
+        followMainWindow(event->type());
     return MoveableDialog::eventFilter(watched, event);
 }
 
@@ -278,6 +280,10 @@ void VoiceCallDlg::filterReconnectEvent(QEvent::Type type)
 void VoiceCallDlg::showEvent(QShowEvent* event)
 {
     MoveableDialog::showEvent(event);
+    // The host's window may still be placed by the window manager after this (a call asked
+    // for at start-up): the slide follows it while it runs.
+    if (QWidget* mainWindow = hostMainWindow())
+        mainWindow->installEventFilter(this);
     m_slideAnimation->stop();
     m_slideAnimation->setDuration(slideDurationMs);
     m_slideAnimation->setEasingCurve(QEasingCurve::OutElastic);
@@ -286,10 +292,21 @@ void VoiceCallDlg::showEvent(QShowEvent* event)
     m_slideAnimation->start();
 }
 
+QWidget* VoiceCallDlg::hostMainWindow()
+{
+    return TERN_MODULEFORM_MODULE::ModuleFormModuleInit::_instance().getMainWindow();
+}
+
+void VoiceCallDlg::followMainWindow(QEvent::Type type)
+{
+    if ((type == QEvent::Move || type == QEvent::Resize) && m_slideAnimation->state() == QAbstractAnimation::Running)
+        m_slideAnimation->setEndValue(slideTarget());
+}
+
 QPoint VoiceCallDlg::slideTarget() const
 {
     // Into the bottom-right corner of the host's main window (of the screen without one).
-    const QWidget* mainWindow = TERN_MODULEFORM_MODULE::ModuleFormModuleInit::_instance().getMainWindow();
+    const QWidget* mainWindow = hostMainWindow();
     QPoint corner;
     if (mainWindow) {
         corner = mainWindow->mapToGlobal(QPoint(mainWindow->width(), mainWindow->height()));

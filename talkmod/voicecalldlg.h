@@ -64,6 +64,8 @@ private:
     void filterVoiceCallEvent(QEvent::Type type);
     void filterCloseEvent(QEvent::Type type);
     void filterReconnectEvent(QEvent::Type type);
+    static QWidget* hostMainWindow();
+    void followMainWindow(QEvent::Type type);
     QPoint slideTarget() const;
     void showDeviceName();
 

@@ -611,6 +611,20 @@ private slots:
         }
     }
 
+    // The window manager places the host's window after the call was asked for (alarmhost
+    // --call): the dialog slides into the corner where the window ends up.
+    void slidesIntoTheCornerOfAWindowPlacedLater()
+    {
+        const QRect before = m_mainWindow.geometry();
+        request("A", 1);
+        VoiceCallDlg* dialog = openDialog();
+        QVERIFY(dialog);
+        m_mainWindow.move(before.topLeft() + QPoint(60, 40));
+        const QPoint corner = m_mainWindow.mapToGlobal(QPoint(m_mainWindow.width(), m_mainWindow.height()));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->pos(), corner - QPoint(240 + 10, 120 + 10), 6000);
+        m_mainWindow.setGeometry(before);
+    }
+
     void slidesIntoTheMainWindowsCorner()
     {
         VoiceCallDlg* dialog = connectedCall();
