@@ -132,6 +132,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, succeeds);
         QFETCH(QString, output);
+        if (arguments.contains("atlasmod") && !QFile::exists(QDir(MODULE_DIR).filePath("libatlasmod.so")))
+            QSKIP("libatlasmod is not built");
         QTemporaryDir userDir;
         QVERIFY(userDir.isValid());
         const QDir user(userDir.path());
