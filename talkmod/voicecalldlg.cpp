@@ -137,7 +137,8 @@ void VoiceCallDlg::showDeviceName()
     label->setText(shown.join(QStringLiteral("\r\n")));
     // A tool tip that looks like markup would be rendered as such: hand it over as HTML.
     const bool elided = shown != lines;
-    label->setToolTip(elided ? Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpaceNormal) : QString());
+    const QString full = lines.join(QLatin1Char('\n'));
+    label->setToolTip(elided ? Qt::convertFromPlainText(full, Qt::WhiteSpaceNormal) : QString());
 }
 
 void VoiceCallDlg::resetVoiceCallButton()

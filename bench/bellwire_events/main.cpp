@@ -39,7 +39,8 @@ int main(int argc, char* argv[])
             delivered = sim.waitForDeliveredEvents(before + n, std::chrono::minutes(10));
         });
         if (!delivered) {
-            std::fprintf(stderr, "bellwire_events_bench: %d of %d events delivered\n", sim.deliveredEvents() - before, n);
+            std::fprintf(stderr, "bellwire_events_bench: %d of %d events delivered\n",
+                         sim.deliveredEvents() - before, n);
             return 1;
         }
         std::printf("%10d | %12.1f %12.2f\n", n, ms, ms * 1000.0 / n);

@@ -564,7 +564,8 @@ private slots:
         QTest::newRow("multi-line") << "North\nSouth\r\nEast" << "Line 1\nLine 2";
         QTest::newRow("very long") << QString("Shopping Centre ").repeated(12) << QString("Loading bay ").repeated(6);
         QTest::newRow("long without spaces") << QString(300, 'W') << "Gate";
-        QTest::newRow("long Chinese") << QString::fromUtf8("北京朝阳门店").repeated(10) << QString::fromUtf8("大门");
+        QTest::newRow("long Chinese") << QString::fromUtf8("北京朝阳门店").repeated(10)
+                                      << QString::fromUtf8("大门");
     }
 
     void namesStayPlainAndInside()
@@ -601,7 +602,9 @@ private slots:
             QVERIFY(name->toolTip().isEmpty());
         }
 
-        auto inDialog = [dialog](const QWidget* widget) { return QRect(widget->mapTo(dialog, QPoint()), widget->size()); };
+        auto inDialog = [dialog](const QWidget* widget) {
+            return QRect(widget->mapTo(dialog, QPoint()), widget->size());
+        };
         QVERIFY(dialog->rect().contains(inDialog(name)));
         for (const char* button : {"voiceCall", "close", "reconnect"}) {
             const QRect area = inDialog(label(dialog, button));
