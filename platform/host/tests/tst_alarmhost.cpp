@@ -2,6 +2,7 @@
 // through its exported _instance(), and the operator's requests in the host window drive
 // voice calls against the Bellwire stand-in. This test does not link Talkmod.
 #include "alarmhost.h"
+#include "basicdata.h"
 #include "chatmgrsimulator.h"
 #include "hostwindow.h"
 #include "moduleaccesssignals.h"
@@ -240,6 +241,31 @@ private slots:
         m_host.reset();
         QVERIFY(!topLevel("TALKMOD_MODULE::VoiceCallDlg"));
         QVERIFY(sim().calls() == (std::vector<ChatCall>{{ChatCall::VoiceChannelCtrl, "dev-002", 2, VoiceClose}}));
+    }
+
+    // Names from the site directory are text, whatever they look like.
+    void pickedChannelIsShownAsText()
+    {
+        using namespace TERN_DATA_MODULE;
+        Tern_StoreInfo store;
+        store.storeGuid = "s-markup";
+        store.storeName = "<b>Bold</b> <img src=x>";
+        Tern_DeviceInfo device;
+        device.deviceId = "d-markup";
+        device.deviceName = "<i>NVR</i>";
+        device.storeGuid = store.storeGuid;
+        Tern_ChannelInfo channel;
+        channel.deviceId = device.deviceId;
+        channel.channelIndex = 1;
+        channel.channelName = "<u>Gate</u>";
+        BasicData::_instance().setRecords({store}, {device}, {channel});
+
+        HostWindow window;
+        QVERIFY(window.selectChannel("d-markup", 1));
+        const auto* picked = window.findChild<QLabel*>("selectionLabel");
+        QCOMPARE(picked->textFormat(), Qt::PlainText);
+        QCOMPARE(picked->text(),
+                 QStringLiteral("%1\n%2\n%3").arg(store.storeName, device.deviceName, channel.channelName));
     }
 };
 
