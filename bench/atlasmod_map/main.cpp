@@ -11,6 +11,8 @@
 #include "mapviewerdlg.h"
 #include "storedata.h"
 
+#include "benchtiming.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -70,18 +71,14 @@ struct Round
     int clusters = 0;
 };
 
+// What the operator waits for - the page's load, its timers, the first paint - passes on
+// the wall clock; the push and the time until every store is shown are also given in
+// processor time (bench::processMs), and the longest event-loop block in the GUI thread's
+// processor time (the map tests' watch), which do not count the time other programs had the
+// processor.
 double elapsedMs(const QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() / 1e6;
-}
-
-// Processor time of the whole process: on a busy machine the wall clock also counts the
-// time other programs had the processor.
-double cpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // Turns the event loop until `script` is true on the page.
@@ -117,14 +114,14 @@ Round measure()
     const QString json = ATLASMOD_MODULE::MapViewerDlg::storesJson();
     round.json = elapsedMs(timer);
 
-    const double cpuStart = cpuMs();
+    const double cpuStart = bench::processMs();
     timer.start();
     viewer->callJSFunction(QStringLiteral("initStores"), {json});
     round.push = elapsedMs(timer);
-    round.pushCpu = cpuMs() - cpuStart;
+    round.pushCpu = bench::processMs() - cpuStart;
     waitUntil(page, QStringLiteral("!atlasMap.loading()"));
     round.shown = elapsedMs(timer);
-    round.shownCpu = cpuMs() - cpuStart;
+    round.shownCpu = bench::processMs() - cpuStart;
     round.block = watch.longestMs();
     round.blockCpu = watch.longestCpuMs();
 
