@@ -61,7 +61,7 @@ void appendJsonNumber(QString& out, double value)
     char* const end = text + sizeof text;
     const double wholeLimit = 9007199254740992.0; // 2^53
     if (std::trunc(value) == value && std::fabs(value) <= wholeLimit) {
-        out += QLatin1String(text, int(std::to_chars(text, end, static_cast<qint64>(value)).ptr - text));
+        out += QString::number(static_cast<qint64>(value));
         return;
     }
     // "-d.ddde-XX": the digits before the 'e', the exponent after it.
