@@ -152,13 +152,19 @@ void MapViewerDlg::slotLoadMapFinished(bool ok)
 {
     if (!ok)
         return;
-    // The list goes over in a turn of the event loop of its own: the page's load has just
-    // taken this one, and with tens of thousands of stores the two together held the host
-    // too long. A load begun meanwhile gets the list when it finishes, not this one.
+    // The list is written, and then handed over, each in a turn of the event loop of its own:
+    // with tens of thousands of stores the page's load, the JSON text and the call together
+    // held the host too long. A load begun meanwhile gets the list when it finishes instead.
     const int load = m_loadsStarted;
-    QTimer::singleShot(0, this, [this, load] {
-        if (load == m_loadsStarted)
-            ui->mapViewer->callJSFunction(QStringLiteral("initStores"), {storesJson()});
+    auto current = [this, load] { return load == m_loadsStarted; };
+    QTimer::singleShot(0, this, [this, current] {
+        if (!current())
+            return;
+        const QString json = storesJson();
+        QTimer::singleShot(0, this, [this, current, json] {
+            if (current())
+                ui->mapViewer->callJSFunction(QStringLiteral("initStores"), {json});
+        });
     });
 }
 

@@ -15,7 +15,7 @@ class MapViewerDlg;
 
 // The map of the stores the host has open: a draggable, maximisable dialog around the
 // host's map widget. Every time its page finishes loading, the dialog hands the page the
-// open stores through the page's "initStores" function, in the next turn of the event loop.
+// open stores through the page's "initStores" function, a few turns of the event loop later.
 class MapViewerDlg : public TERN_BASE_MODULE::MoveableDialog
 {
     Q_OBJECT
