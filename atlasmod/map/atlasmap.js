@@ -55,26 +55,32 @@
         }
     }, 0);
 
-    var clusters = L.markerClusterGroup({
-        maxClusterRadius: 60,
-        disableClusteringAtZoom: UNCLUSTERED_ZOOM,
-        spiderfyOnMaxZoom: true,
-        showCoverageOnHover: false,
-        animate: false,
-        chunkedLoading: true,
-        chunkInterval: SLICE_MS,
-        chunkDelay: 0,
-        chunkProgress: function (processed, total) { clusteringProgress(processed, total); }
-    });
-    clusters.addTo(map);
-    clusters.on('spiderfied unspiderfied', function () { layoutLabels(); });
-    // A tap on a store shows its whole name, as hovering does.
-    clusters.on('click', function (event) {
-        var element = event.layer.getElement && event.layer.getElement();
-        if (element) {
-            element.classList.toggle('atlas-open');
-        }
-    });
+    // The stores' markers, in a cluster group made anew for every list: taking 50,000 markers
+    // out of a group one by one (clearLayers) held the host for over 100 ms; a new group
+    // leaves them to the garbage collector.
+    function clusterGroup() {
+        var group = L.markerClusterGroup({
+            maxClusterRadius: 60,
+            disableClusteringAtZoom: UNCLUSTERED_ZOOM,
+            spiderfyOnMaxZoom: true,
+            showCoverageOnHover: false,
+            animate: false,
+            chunkedLoading: true,
+            chunkInterval: SLICE_MS,
+            chunkDelay: 0,
+            chunkProgress: function (processed, total) { clusteringProgress(processed, total); }
+        });
+        group.on('spiderfied unspiderfied', function () { layoutLabels(); });
+        // A tap on a store shows its whole name, as hovering does.
+        group.on('click', function (event) {
+            var element = event.layer.getElement && event.layer.getElement();
+            if (element) {
+                element.classList.toggle('atlas-open');
+            }
+        });
+        return group.addTo(map);
+    }
+    var clusters = clusterGroup();
 
     var fitted = null;          // the stores' bounds last fitted (null: the whole world)
     var keepFitted = false;     // true until the operator moves the map
@@ -195,7 +201,8 @@
     function load(text) {
         var job = {};
         loading = job;
-        clusters.clearLayers();
+        map.removeLayer(clusters);
+        clusters = clusterGroup();
         function later(step) {
             setTimeout(function () {
                 if (loading === job) {
@@ -346,7 +353,9 @@
     // What the page was handed and what it shows, for the host's checks and for tests.
     window.atlasMap = {
         map: map,
-        clusters: clusters,
+        get clusters() {
+            return clusters;
+        },
         received: received,
         note: function () {
             var note = document.getElementById('note');

@@ -65,7 +65,8 @@ struct Round
     double shown = 0;    // from the push until the page has every marker on the map
     double shownCpu = 0; // the same in processor time of the process
     double paint = 0;    // the first frame painted after the push
-    double block = 0;    // the longest the event loop did not turn, from loadMap() to shown
+    double block = 0;    // the longest the event loop did not turn, from loadMap() until the
+                         // dialog's own push is shown
     double blockCpu = 0; // the same in the GUI thread's processor time
     int single = 0;
     int clusters = 0;
@@ -103,12 +104,21 @@ Round measure()
     auto* viewer = dialog.findChild<TERN_BASE_MODULE::MapViewer*>(QStringLiteral("mapViewer"));
     QWebFrame* page = viewer->page()->mainFrame();
 
+    // The dialog's own way: the page's load, the list pushed, every store shown; the event
+    // loop watched all along.
     QElapsedTimer timer;
-    MapTestSupport::EventLoopWatch watch;
-    timer.start();
-    dialog.loadMap(ATLASMOD_MODULE::MapBusiness::defaultMapPageUrl());
-    waitUntil(page, QStringLiteral("window.atlasMap && atlasMap.received.length > 0"));
-    round.load = elapsedMs(timer);
+    {
+        MapTestSupport::EventLoopWatch watch;
+        timer.start();
+        dialog.loadMap(ATLASMOD_MODULE::MapBusiness::defaultMapPageUrl());
+        waitUntil(page, QStringLiteral("window.atlasMap && atlasMap.received.length > 0"));
+        round.load = elapsedMs(timer);
+        waitUntil(page, QStringLiteral("!atlasMap.loading()"));
+        round.block = watch.longestMs();
+        round.blockCpu = watch.longestCpuMs();
+    }
+
+    // Its parts one by one, pushed again.
 
     timer.start();
     const QString json = ATLASMOD_MODULE::MapViewerDlg::storesJson();
@@ -122,8 +132,6 @@ Round measure()
     waitUntil(page, QStringLiteral("!atlasMap.loading()"));
     round.shown = elapsedMs(timer);
     round.shownCpu = bench::processMs() - cpuStart;
-    round.block = watch.longestMs();
-    round.blockCpu = watch.longestCpuMs();
 
     QImage frame(viewer->size(), QImage::Format_ARGB32_Premultiplied);
     timer.start();
