@@ -350,6 +350,23 @@ TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(entry.payload() + 43), 11), "HEVC Coding");
 }
 
+// Opened with SPS and PPS only, an H.265 package has no place for a VPS: a frame of one is
+// refused rather than reported as kept; those it holds are taken.
+TEST_F(PackageTest, ParameterSetFramesSayWhetherTheyWereKept)
+{
+    const Bytes vps = {0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF};
+    const Bytes sps = {0x42, 0x01, 0x01, 0x01, 0x60};
+    const Bytes pps = {0x44, 0x01, 0xC1, 0x72};
+    PackageOptions o;
+    o.codecs = RB_VIDEO_H265;
+    o.sps = &sps;
+    o.pps = &pps;
+    RB_Package *package = open(o);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({vps}), 0), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({sps, pps}), 0), 1);
+    RB_ClosePackage(package);
+}
+
 TEST_F(PackageTest, IndexRecordsDescribeEverySample)
 {
     RB_Package *package = open();

@@ -243,17 +243,22 @@ bool Mp4Writer::inSample(const uint8_t *data, size_t unit) const
     return unit >= m_firstSlice || !nal::isParameterSet(m_video->codec, unitType(data, unit));
 }
 
-// A frame without picture data: its parameter sets are collected (while that goes on) or
-// kept for the next picture; it takes no frame number and no time.
+// A frame without picture data: its parameter sets are collected (while that goes on), or
+// kept for the next picture when they differ from the description's; it takes no frame
+// number and no time. 1 when it holds parameter sets and the package keeps them all.
 int Mp4Writer::takeParameterSetFrame(const uint8_t *data)
 {
     collectParameterSets(data, false);
     followParameterSets(data, m_units.size(), false);
+    bool any = false, kept = true;
     for (const NalSpan &u : m_units) {
-        if (nal::isParameterSet(m_video->codec, nal::type(m_video->codec, data[u.begin])))
-            return 1;
+        if (!nal::isParameterSet(m_video->codec, nal::type(m_video->codec, data[u.begin])))
+            continue;
+        any = true;
+        kept = kept && (m_video->inBandParameterSets ||
+                        m_video->descriptions.holds(data + u.begin, u.end - u.begin));
     }
-    return 0;
+    return any && kept ? 1 : 0;
 }
 
 // While no parameter sets were given, those of the stream are taken, wherever they stand
