@@ -25,6 +25,12 @@ bool StreamParameterSets::update(const uint8_t *nal, size_t size)
 {
     if (!nal || size == 0 || !nal::isParameterSet(m_codec, nal::type(m_codec, nal[0])))
         return false;
+    // Cameras repeat the same units before every key frame: those need no parsing.
+    const bool known = std::any_of(m_units.begin(), m_units.end(), [&](const Unit &u) {
+        return u.bytes.size() == size && std::memcmp(u.bytes.data(), nal, size) == 0;
+    });
+    if (known)
+        return false;
     uint32_t id = 0;
     if (!parameterSetId(m_codec, nal, size, &id))
         id = kUnreadableId;
@@ -34,8 +40,6 @@ bool StreamParameterSets::update(const uint8_t *nal, size_t size)
                                          return std::make_pair(u.rank, u.id) < key;
                                      });
     if (at != m_units.end() && at->rank == rank && at->id == id) {
-        if (at->bytes.size() == size && std::memcmp(at->bytes.data(), nal, size) == 0)
-            return false;
         at->bytes.assign(nal, nal + size);
         return true;
     }
