@@ -330,15 +330,22 @@ TEST_F(PackageTest, ParameterSetsGivenAtOpenAreNotReplacedByTheStream)
     expectIndexParameterSets(annexB({kSps, kPps}));
 }
 
-TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
+// An H.265 SPS and PPS, given at open without a VPS.
+const Bytes kH265Sps = {0x42, 0x01, 0x01, 0x01, 0x60};
+const Bytes kH265Pps = {0x44, 0x01, 0xC1, 0x72};
+
+PackageOptions h265WithoutVps()
 {
-    const Bytes sps = {0x42, 0x01, 0x01, 0x01, 0x60};
-    const Bytes pps = {0x44, 0x01, 0xC1, 0x72};
     PackageOptions o;
     o.codecs = RB_VIDEO_H265;
-    o.sps = &sps;
-    o.pps = &pps;
-    RB_ClosePackage(open(o));
+    o.sps = &kH265Sps;
+    o.pps = &kH265Pps;
+    return o;
+}
+
+TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
+{
+    RB_ClosePackage(open(h265WithoutVps()));
     const Mp4File file(mp4);
     const Box entry = file.entry(file.find("moov/trak:0/mdia/minf/stbl/stsd"), 0);
     ASSERT_TRUE(entry.found());
@@ -355,15 +362,9 @@ TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
 TEST_F(PackageTest, ParameterSetFramesSayWhetherTheyWereKept)
 {
     const Bytes vps = {0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF};
-    const Bytes sps = {0x42, 0x01, 0x01, 0x01, 0x60};
-    const Bytes pps = {0x44, 0x01, 0xC1, 0x72};
-    PackageOptions o;
-    o.codecs = RB_VIDEO_H265;
-    o.sps = &sps;
-    o.pps = &pps;
-    RB_Package *package = open(o);
+    RB_Package *package = open(h265WithoutVps());
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({vps}), 0), 0);
-    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({sps, pps}), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kH265Sps, kH265Pps}), 0), 1);
     RB_ClosePackage(package);
 }
 
