@@ -319,17 +319,15 @@ bool Mp4Writer::followParameterSets(const uint8_t *data, size_t end, bool key)
     return m_video->inBandParameterSets && (key || leading || m_parameterSetsPending);
 }
 
-// Where the parameter sets go in the sample: where the frame's own stood, else behind an
-// access-unit delimiter, which must open the unit.
+// Where the parameter sets go in the sample: in front of everything else of the picture
+// (SEI may refer to them), behind an access-unit delimiter, which must open the unit.
 size_t Mp4Writer::parameterSetPosition(const uint8_t *data) const
 {
     const int delimiter = m_video->codec == VideoCodec::H264 ? 9 : 35;
-    for (size_t i = 0; i < m_firstSlice; ++i) {
-        const int type = unitType(data, i);
-        if (nal::isParameterSet(m_video->codec, type) || type != delimiter)
-            return i;
-    }
-    return m_firstSlice;
+    size_t at = 0;
+    while (at < m_firstSlice && unitType(data, at) == delimiter)
+        ++at;
+    return at;
 }
 
 // The units of the sample in m_pieces; returns the frame's first unit in the sample.
