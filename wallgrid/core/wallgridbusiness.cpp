@@ -122,6 +122,7 @@ void WallgridBusiness::connectServer(const QString& serverName)
         }, Qt::QueuedConnection);
         return;
     }
+    dropPendingLayout(); // it belongs to the connection given up on
     const MatrixServerInfo server = serverByName(serverName);
     m_wall->connectServer(server.serverIp.toLocal8Bit().constData(), server.serverPort);
 }
@@ -130,6 +131,7 @@ void WallgridBusiness::disconnectServer()
 {
     if (m_wall)
         m_wall->disconnectServer();
+    dropPendingLayout();
 }
 
 void WallgridBusiness::setWallEnabled(bool enabled)
@@ -241,8 +243,37 @@ void WallgridBusiness::connectStateCallback(void*, int status)
 
 void WallgridBusiness::layoutCallback(void*, const RelaydeskLayoutReport* report)
 {
+    if (!report)
+        return;
+    auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    bool delivery = false;
+    {
+        std::lock_guard<std::mutex> lock(business.m_layoutMutex);
+        delivery = !business.m_pendingLayout; // else the waiting delivery takes this one
+        if (delivery)
+            business.m_pendingLayout = std::make_unique<RelaydeskLayoutReport>(*report);
+        else
+            *business.m_pendingLayout = *report;
+    }
+    if (delivery)
+        QMetaObject::invokeMethod(&business, &WallgridBusiness::deliverLayout, Qt::QueuedConnection);
+}
+
+void WallgridBusiness::deliverLayout()
+{
+    std::unique_ptr<RelaydeskLayoutReport> report;
+    {
+        std::lock_guard<std::mutex> lock(m_layoutMutex);
+        report = std::move(m_pendingLayout);
+    }
     if (report)
         emit hub().signalMatrixCellsLayoutInfo(layoutInfo(*report));
+}
+
+void WallgridBusiness::dropPendingLayout()
+{
+    std::lock_guard<std::mutex> lock(m_layoutMutex);
+    m_pendingLayout.reset();
 }
 
 } // namespace WALLGRID

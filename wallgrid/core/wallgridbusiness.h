@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class MatrixWallControl;
@@ -22,8 +23,11 @@ namespace WALLGRID {
 //
 // Matrix-server operations take 1-based screen numbers and pass them to the Relaydesk SDK
 // as 0-based indexes. Their outcome is not reported: the connection state and the wall
-// layout come back through the hub (signalServerConnectState, signalMatrixCellsLayoutInfo),
-// emitted on the SDK's thread and delivered queued to the GUI thread.
+// layout come back through the hub. signalServerConnectState is emitted on the SDK's thread
+// and delivered queued to the GUI thread. signalMatrixCellsLayoutInfo is emitted on the GUI
+// thread with the newest report only: reports that arrive faster than the GUI thread takes
+// them replace each other instead of queueing up, so a server that floods reports cannot
+// grow memory or starve the event loop.
 class WallgridBusiness : public QObject, public ZOCOMMON::ZoSingleton<WallgridBusiness>
 {
     Q_OBJECT
@@ -73,6 +77,9 @@ private:
 
     static void connectStateCallback(void* context, int status);
     static void layoutCallback(void* context, const RelaydeskLayoutReport* report);
+    // GUI thread: emits the newest report, if one is still waiting.
+    void deliverLayout();
+    void dropPendingLayout();
     static QDateTime channelFileTime();
     void reloadChannelTree();
     QString currentServerName() const;
@@ -82,6 +89,9 @@ private:
     // Written on the GUI thread, read by the SDK's callbacks: hence the lock.
     mutable std::mutex m_currentServerNameMutex;
     QString m_currentServerName;
+    // The newest layout report not yet delivered; set on the SDK's thread.
+    std::mutex m_layoutMutex;
+    std::unique_ptr<RelaydeskLayoutReport> m_pendingLayout;
     QTimer* m_channelFileTimer;
     QDateTime m_channelFileTime; // invalid while the file does not exist
 };
