@@ -21,7 +21,7 @@ const QString WallgridBusiness::channelFile = QStringLiteral("WallgridDB/Channel
 
 namespace {
 
-constexpr int kScreenOrderCapacity = 12;
+constexpr int kMaxScreens = RELAYDESK_MAX_SCREENS;
 constexpr int kChannelTableCapacity = RELAYDESK_MAX_CHANNELS;
 
 ServerStore makeStore()
@@ -162,16 +162,17 @@ void WallgridBusiness::setScreenOrder(const QList<int>& screenNumbers)
 {
     if (!m_wall)
         return;
-    int order[kScreenOrderCapacity] = {};
-    // The count never claims more than the array holds.
-    const int count = std::min<int>(screenNumbers.size(), kScreenOrderCapacity);
+    // The whole order: a shorter one would leave the server to place the other screens its
+    // own way, and the wall would then differ from the grid the operator sees.
+    const int count = std::min<int>(screenNumbers.size(), kMaxScreens);
+    std::vector<int> order(size_t(count), 0);
     for (int i = 0; i < count; ++i) {
         const std::optional<int> index = screenIndex(screenNumbers.at(i));
         if (!index)
             return;
-        order[i] = *index;
+        order[size_t(i)] = *index;
     }
-    m_wall->setScreenOrder(order, count);
+    m_wall->setScreenOrder(order.data(), count);
 }
 
 void WallgridBusiness::splitScreen(int screenNumber, int splitCount)

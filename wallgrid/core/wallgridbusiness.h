@@ -62,7 +62,7 @@ public:
     void setWallEnabled(bool enabled);
     void setArrangeMode(bool on);
     void setWallSize(int rows, int columns);
-    void setScreenOrder(const QList<int>& screenNumbers); // at most the first 12 are sent
+    void setScreenOrder(const QList<int>& screenNumbers); // whole, up to the SDK's 64 screens
     void splitScreen(int screenNumber, int splitCount);
     void setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels); // at most 108
     void clearScreenChannels(int screenNumber);

@@ -145,9 +145,14 @@ void TestWallgridBusiness::operationsReachTheSdk()
     server.serverPort = 9100;
     business().addServer(server);
 
-    QList<int> fourteen;
-    for (int i = 1; i <= 14; ++i)
-        fourteen << i;
+    // As many screens as the SDK takes, and one more.
+    QList<int> wholeWall;
+    QStringList wholeIndexes;
+    for (int i = 1; i <= RELAYDESK_MAX_SCREENS; ++i) {
+        wholeWall << i;
+        wholeIndexes << QString::number(i - 1);
+    }
+    const QString wholeCall = QStringLiteral("setScreenOrder([%1],%2)").arg(wholeIndexes.join(',')).arg(RELAYDESK_MAX_SCREENS);
     const struct
     {
         const char* what;
@@ -168,8 +173,10 @@ void TestWallgridBusiness::operationsReachTheSdk()
         {"wall size", [](auto& b) { b.setWallSize(2, 6); },
          {"setBatchUpdate(1)", "setWallEnabled(0,1)", "setWallSize(2,6)", "setBatchUpdate(0)"}},
         {"order", [](auto& b) { b.setScreenOrder({3, 1, 2}); }, {"setScreenOrder([2,0,1],3)"}},
-        {"order of 14", [&](auto& b) { b.setScreenOrder(fourteen); },
-         {"setScreenOrder([0,1,2,3,4,5,6,7,8,9,10,11],12)"}},
+        {"order of 14", [&](auto& b) { b.setScreenOrder(wholeWall.mid(0, 14)); },
+         {"setScreenOrder([0,1,2,3,4,5,6,7,8,9,10,11,12,13],14)"}},
+        {"order of the largest wall", [&](auto& b) { b.setScreenOrder(wholeWall); }, {wholeCall}},
+        {"order beyond the largest wall", [&](auto& b) { b.setScreenOrder(wholeWall + QList<int>{65}); }, {wholeCall}},
         {"empty order", [](auto& b) { b.setScreenOrder({}); }, {"setScreenOrder([],0)"}},
         {"split", [](auto& b) { b.splitScreen(3, 9); }, {"splitScreen(2,9)"}},
         {"clear", [](auto& b) { b.clearScreenChannels(5); }, {"clearScreenChannels(4,0)"}},

@@ -66,10 +66,10 @@ public:
     int setWallSize(int rows, int columns) override { return ok(format("setWallSize", rows, columns)); }
     int setScreenOrder(const int* screenIndexes, int count) override
     {
-        // At most 12: that is what Wallgrid's array holds; the count is recorded as passed.
+        // At most the SDK's screen limit is read; the count is recorded as passed.
         std::ostringstream list;
         list << '[';
-        for (int i = 0; i < count && i < 12; ++i)
+        for (int i = 0; i < count && i < RELAYDESK_MAX_SCREENS; ++i)
             list << (i ? "," : "") << screenIndexes[i];
         list << ']';
         return ok(format("setScreenOrder", list.str(), count));
