@@ -372,6 +372,10 @@
         <translation>设置屏幕通道</translation>
     </message>
     <message>
+        <source>Set Cell Channels: Screen %1</source>
+        <translation>设置屏幕通道：屏幕 %1</translation>
+    </message>
+    <message>
         <source>Please select channels to set</source>
         <translation>请选择要设置的通道</translation>
     </message>

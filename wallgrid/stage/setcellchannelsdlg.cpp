@@ -67,7 +67,16 @@ void SetCellChannelsDlg::setSlideShowChecked(bool checked)
     m_ui->slideShow->setChecked(checked);
 }
 
-SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, int screenNumber)
+void SetCellChannelsDlg::setTargetScreen(int screenNumber, int currentSplit)
+{
+    m_targetScreenNumber = screenNumber;
+    m_ui->title->setText(QObject::tr("Set Cell Channels: Screen %1").arg(screenNumber));
+    const int item = m_ui->splitScreen->findText(QString::number(currentSplit));
+    if (item >= 0)
+        m_ui->splitScreen->setCurrentIndex(item);
+}
+
+SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, int screenNumber, int currentSplit)
 {
     SetCellChannelsDlg* dialog = g_instance;
     if (dialog) {
@@ -84,7 +93,7 @@ SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, 
         dialog = new SetCellChannelsDlg(parent);
         dialog->show();
     }
-    dialog->m_targetScreenNumber = screenNumber;
+    dialog->setTargetScreen(screenNumber, currentSplit);
     return dialog;
 }
 

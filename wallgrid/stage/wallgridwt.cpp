@@ -294,6 +294,7 @@ void WallgridWt::slotSpliteButtonClicked(int splitScreenCount)
 {
     m_slideShows->stop(m_videoGrid->selectedCellNumber()); // its pages no longer fit
     m_videoGrid->splitSelectedCell(splitScreenCount);
+    retargetSetChannelsDialog(); // its split box shows the new split
 }
 
 void WallgridWt::slotResetLayoutBtClicked()
@@ -320,7 +321,7 @@ void WallgridWt::slotSetCellChannelsBtClicked()
     const int screenNumber = selectedScreenOrWarn();
     if (screenNumber < 0)
         return;
-    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(this, screenNumber);
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(this, screenNumber, selectedCellSplit());
     connect(dialog, &SetCellChannelsDlg::signalScreenChannelsSet, this, &WallgridWt::slotScreenChannelsSet,
             Qt::UniqueConnection);
 }
@@ -359,6 +360,20 @@ void WallgridWt::slotScreenChannelsSet(int screenNumber, const QList<ChannelInfo
     m_slideShows->start(screenNumber, channels, slideShowSplit, intervalSeconds * 1000);
 }
 
+int WallgridWt::selectedCellSplit() const
+{
+    const MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCell(m_videoGrid->selectedCellIndex());
+    return cell ? cell->splitScreenCount() : 0;
+}
+
+void WallgridWt::retargetSetChannelsDialog()
+{
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::instance();
+    const int screenNumber = m_videoGrid->selectedCellNumber();
+    if (dialog && dialog->isVisible() && dialog->parentWidget() == this && screenNumber > 0)
+        dialog->setTargetScreen(screenNumber, selectedCellSplit());
+}
+
 void WallgridWt::updateSlideShowButton()
 {
     m_ui->matrixOperBtsBox->slideShowBt()->setChecked(m_slideShows->isRunning(m_videoGrid->selectedCellNumber()));
@@ -368,10 +383,12 @@ void WallgridWt::buildVideoGrid(int rows, int columns, const QList<int>& screenN
 {
     m_videoGrid->createMatrixCells(rows, columns);
     m_videoGrid->setMatrixCellNumbers(screenNumbers);
-    // The slide-show button follows the selection.
+    // The slide-show button and an open set-channels dialog follow the selection.
     for (int index = 0; index < rows * columns; ++index) {
-        if (MatrixCell* cell = m_videoGrid->findMatrixCell(index))
+        if (MatrixCell* cell = m_videoGrid->findMatrixCell(index)) {
             connect(cell, &MatrixCell::signalMatrixCellClicked, this, &WallgridWt::updateSlideShowButton);
+            connect(cell, &MatrixCell::signalMatrixCellClicked, this, &WallgridWt::retargetSetChannelsDialog);
+        }
     }
     updateSlideShowButton();
 }

@@ -65,6 +65,8 @@ protected:
 
 private slots:
     void updateSlideShowButton();
+    // An open set-channels dialog targets the selected screen.
+    void retargetSetChannelsDialog();
 
 private:
     enum State { NormalState = 1, ArrangeState = 2 };
@@ -78,6 +80,8 @@ private:
     void buildVideoGrid(int rows, int columns, const QList<int>& screenNumbers);
     // The selected screen, or -1 after telling the operator to select one.
     int selectedScreenOrWarn();
+    // The windows of the selected cell, 0 when none is selected.
+    int selectedCellSplit() const;
 
     std::unique_ptr<Ui::WallgridWt> m_ui;
     QString m_currentServerName;

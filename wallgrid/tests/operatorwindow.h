@@ -4,6 +4,7 @@
 // events sent to the window as real ones arrive, the simulator's wall read back through
 // `matrixsim --dump`.
 
+#include "chanbook.h"
 #include "core/mainwindow.h"
 #include "messageboxcatcher.h"
 #include "modalanswer.h"
@@ -108,6 +109,16 @@ public:
         return true;
     }
 
+    // Writes the channel list as the publishing program does.
+    static void publishChannels(const QList<WALLGRID::GroupInfo>& groups, const QList<WALLGRID::ChannelInfo>& channels)
+    {
+        auto& chanbook = ZOCOMMON::ZoSingleton<WALLGRID::Chanbook>::_instance();
+        chanbook.beginWrite();
+        chanbook.addAllGroups(groups);
+        chanbook.addAllChannels(channels);
+        chanbook.endWrite();
+    }
+
     // The wall of the simulator listening on the port, as `matrixsim --dump` prints it.
     static QJsonObject dump(quint16 port)
     {
@@ -128,6 +139,13 @@ public:
     static QJsonObject screen(const QJsonObject& wall, int number)
     {
         return wall.value("screens").toArray().at(number - 1).toObject();
+    }
+    static QStringList channelNames(const QJsonObject& screen)
+    {
+        QStringList names;
+        for (const QJsonValue& channel : screen.value("channels").toArray())
+            names << channel.toObject().value("name").toString();
+        return names;
     }
 
 private:

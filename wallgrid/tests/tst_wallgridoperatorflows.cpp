@@ -5,7 +5,14 @@
 #include "invokedtest.h"
 #include "matrixsimprocess.h"
 #include "operatorwindow.h"
+#include "stage/channeltreewt.h"
 #include "stage/setcellchannelsdlg.h"
+#include "stage/slideshowtours.h"
+#include "stage/wallgridwt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,6 +30,23 @@ WallgridBusiness& business()
     return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
 }
 
+// One group "Lobby" of cameras named "Camera 1" ... on device "dev".
+QList<ChannelInfo> cameras(int count)
+{
+    QList<ChannelInfo> channels;
+    for (int c = 0; c < count; ++c)
+        channels << ChannelInfo{QStringLiteral("dev"), c, QStringLiteral("Camera %1").arg(c + 1), QStringLiteral("g")};
+    return channels;
+}
+
+QStringList cameraNames(int first, int count)
+{
+    QStringList names;
+    for (int c = first; c < first + count; ++c)
+        names << QStringLiteral("Camera %1").arg(c);
+    return names;
+}
+
 } // namespace
 
 class TestWallgridOperatorFlows : public QObject
@@ -34,10 +58,20 @@ private slots:
     void cleanupTestCase();
     void savedArrangementIsTheServersOrder_data();
     void savedArrangementIsTheServersOrder();
+    void setOnASplitScreen_data();
+    void setOnASplitScreen();
+    void setGoesToTheSelectedScreen();
 
 private:
     // Runs "Arrage Screen" with the given rows and "Next".
     void startArranging(int rows);
+    // Selects the cell and splits it through the "Split Cell" popup.
+    void splitCell(int cell, int split);
+    // "Set Channels" for the selected cell; the open dialog.
+    SetCellChannelsDlg* openSetChannels();
+    // Ticks the first `count` channels and presses "Set", leaving the other boxes as they are.
+    void tickAndSet(SetCellChannelsDlg* dialog, int count);
+    WallgridWt* workspace() const { return m_op->window()->wallgridWt(); }
 
     QTemporaryDir m_programDir;
     std::unique_ptr<MatrixSimProcess> m_sim;
@@ -48,6 +82,7 @@ void TestWallgridOperatorFlows::initTestCase()
 {
     QVERIFY(QDir::setCurrent(m_programDir.path()));
     QVERIFY(QDir().mkpath(QStringLiteral("WallgridDB")));
+    OperatorWindow::publishChannels({GroupInfo{QStringLiteral("g"), QStringLiteral("Lobby"), QString()}}, cameras(20));
     m_sim = std::make_unique<MatrixSimProcess>(m_programDir.filePath(QStringLiteral("wall.json")));
     QVERIFY(m_sim->start(freeLoopbackPort(), {"--screens", QString::number(wallScreens)}));
 
@@ -113,6 +148,94 @@ void TestWallgridOperatorFlows::savedArrangementIsTheServersOrder()
     QCOMPARE(wall.value("rows").toInt(), rows);
     QCOMPARE(wall.value("columns").toInt(), wallScreens / rows);
     QCOMPARE(wall.value("arrangeMode").toBool(), false);
+}
+
+void TestWallgridOperatorFlows::splitCell(int cell, int split)
+{
+    QVERIFY(m_op->clickCell(cell));
+    QTest::mouseClick(m_op->button("splitCellBt"), Qt::LeftButton);
+    const QByteArray name = "splitScreen_" + QByteArray::number(split);
+    QTest::mouseClick(m_op->button(name.constData()), Qt::LeftButton);
+}
+
+SetCellChannelsDlg* TestWallgridOperatorFlows::openSetChannels()
+{
+    QTest::mouseClick(m_op->button("setChannelsBt"), Qt::LeftButton);
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::instance();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+void TestWallgridOperatorFlows::tickAndSet(SetCellChannelsDlg* dialog, int count)
+{
+    QTreeWidgetItem* group = dialog->channelTree()->topLevelItem(0);
+    for (int i = 0; i < count; ++i)
+        group->child(i)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("setBt"), Qt::LeftButton);
+}
+
+void TestWallgridOperatorFlows::setOnASplitScreen_data()
+{
+    QTest::addColumn<int>("split");
+    QTest::addColumn<int>("ticked");
+    QTest::addColumn<QStringList>("shown"); // on the screen right after "Set"
+    QTest::addColumn<bool>("tour");
+    QTest::newRow("split 9, tick 3") << 9 << 3 << cameraNames(1, 3) << false;
+    QTest::newRow("split 16, tick 16") << 16 << 16 << cameraNames(1, 16) << false;
+    QTest::newRow("split 36, tick 20") << 36 << 20 << cameraNames(1, 20) << false;
+    QTest::newRow("split 4, tick 9: a tour of 4 windows") << 4 << 9 << cameraNames(1, 4) << true;
+}
+
+void TestWallgridOperatorFlows::setOnASplitScreen()
+{
+    QFETCH(int, split);
+    QFETCH(int, ticked);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, tour);
+    const int cell = 10;
+    splitCell(cell, split);
+    const int screen = m_op->videoGrid()->selectedCellNumber();
+    QTRY_COMPARE(OperatorWindow::screen(OperatorWindow::dump(m_sim->port()), screen).value("split").toInt(), split);
+
+    SetCellChannelsDlg* dialog = openSetChannels();
+    QVERIFY(dialog);
+    // As it opens: slide show ticked, the split box at the screen's split.
+    QVERIFY(dialog->findChild<QCheckBox*>("slideShow")->isChecked());
+    QCOMPARE(dialog->findChild<QComboBox*>("splitScreen")->currentText(), QString::number(split));
+    tickAndSet(dialog, ticked);
+    QVERIFY(!dialog->isVisible());
+
+    QTRY_COMPARE(OperatorWindow::channelNames(OperatorWindow::screen(m_sim->state(), screen)), shown);
+    QTest::qWait(300); // nothing else follows
+    const QJsonObject wall = OperatorWindow::dump(m_sim->port());
+    QCOMPARE(OperatorWindow::channelNames(OperatorWindow::screen(wall, screen)), shown);
+    QCOMPARE(OperatorWindow::screen(wall, screen).value("split").toInt(), split);
+    QCOMPARE(workspace()->slideShows()->isRunning(screen), tour);
+    QCOMPARE(m_op->videoGrid()->findMatrixCell(cell)->splitScreenCount(), split);
+    workspace()->slideShows()->stopAll();
+}
+
+void TestWallgridOperatorFlows::setGoesToTheSelectedScreen()
+{
+    QVERIFY(m_op->clickCell(63));
+    const int opened = m_op->videoGrid()->selectedCellNumber();
+    SetCellChannelsDlg* dialog = openSetChannels();
+    QVERIFY(dialog);
+    auto* title = dialog->findChild<QLabel*>("title");
+    QCOMPARE(title->text(), QObject::tr("Set Cell Channels: Screen %1").arg(opened));
+
+    // The operator picks another cell while the dialog is open: it follows.
+    QVERIFY(m_op->clickCell(62));
+    const int picked = m_op->videoGrid()->selectedCellNumber();
+    QVERIFY(picked != opened);
+    QCOMPARE(title->text(), QObject::tr("Set Cell Channels: Screen %1").arg(picked));
+    QCOMPARE(dialog->findChild<QComboBox*>("splitScreen")->currentText(),
+             QString::number(m_op->videoGrid()->findMatrixCell(62)->splitScreenCount()));
+    tickAndSet(dialog, 2);
+
+    QTRY_COMPARE(OperatorWindow::channelNames(OperatorWindow::screen(m_sim->state(), picked)), cameraNames(1, 2));
+    const QJsonObject wall = OperatorWindow::dump(m_sim->port());
+    QCOMPARE(OperatorWindow::channelNames(OperatorWindow::screen(wall, picked)), cameraNames(1, 2));
+    QVERIFY(OperatorWindow::channelNames(OperatorWindow::screen(wall, opened)).isEmpty());
 }
 
 int main(int argc, char* argv[])
