@@ -134,6 +134,12 @@ void WallgridBusiness::disconnectServer()
     dropPendingLayout();
 }
 
+void WallgridBusiness::requestLayout()
+{
+    if (m_wall)
+        m_wall->requestLayout();
+}
+
 void WallgridBusiness::setWallEnabled(bool enabled)
 {
     if (m_wall)

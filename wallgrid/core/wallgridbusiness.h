@@ -59,6 +59,7 @@ public:
     // Matrix server
     void connectServer(const QString& serverName);
     void disconnectServer();
+    void requestLayout(); // the answer comes as signalMatrixCellsLayoutInfo
     void setWallEnabled(bool enabled);
     void setArrangeMode(bool on);
     void setWallSize(int rows, int columns);

@@ -96,7 +96,21 @@ WallgridWt::WallgridWt(QWidget* parent)
     connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
 }
 
-WallgridWt::~WallgridWt() = default;
+WallgridWt::~WallgridWt()
+{
+    leaveArrangeMode(); // quitting while arranging must not leave the wall showing numbers
+}
+
+bool WallgridWt::isArranging() const
+{
+    return m_ui->matrixOperBtsBox->buttonsState() == ArrangeState;
+}
+
+void WallgridWt::leaveArrangeMode()
+{
+    if (isArranging())
+        business().setArrangeMode(false);
+}
 
 void WallgridWt::setState(int state)
 {
@@ -139,6 +153,7 @@ void WallgridWt::resetStage()
 
 void WallgridWt::closeServerConnection()
 {
+    leaveArrangeMode(); // sent before the connection goes
     business().disconnectServer();
     emit hub().signalDisconnectServer(m_currentServerName);
     m_ui->serverConnectBt->setChecked(false);
@@ -268,8 +283,12 @@ void WallgridWt::slotBackBtClicked()
 
 void WallgridWt::slotCancelBtClicked()
 {
+    leaveArrangeMode();
     m_numberGrid->clearMatrixCells();
     setState(NormalState);
+    // The wall as the server holds it, also when arranging began at connect and there is no
+    // video grid yet.
+    business().requestLayout();
 }
 
 void WallgridWt::slotSaveArrangementBtClicked()
@@ -401,7 +420,10 @@ void WallgridWt::slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& info)
     m_columnCount = info.columns;
     m_screenCountOfServer = info.screenCount;
     if (info.layoutPage == ArrangeState) {
+        // Left so by us or another client: the numbers start from the wall's real order, so
+        // that "Save Arrange" keeps what the operator does not change.
         m_numberGrid->createMatrixCells(info.rows, info.columns);
+        m_numberGrid->setMatrixCellNumbers(info.screenNumbers);
         return;
     }
     if (info.layoutPage != NormalState)

@@ -77,6 +77,10 @@ private:
     void rememberConnectState();
     void resetStage();
     void closeServerConnection();
+    bool isArranging() const;
+    // Turns the server's arrange mode off when the arrange state is shown; every way out of
+    // the arrange state (and out of the connection) passes here.
+    void leaveArrangeMode();
     void buildVideoGrid(int rows, int columns, const QList<int>& screenNumbers);
     // The selected screen, or -1 after telling the operator to select one.
     int selectedScreenOrWarn();

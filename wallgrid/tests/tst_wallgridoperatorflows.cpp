@@ -5,6 +5,8 @@
 #include "invokedtest.h"
 #include "matrixsimprocess.h"
 #include "operatorwindow.h"
+#include "relaydeskwire.h"
+#include "core/wallgridsignals.h"
 #include "stage/channeltreewt.h"
 #include "stage/setcellchannelsdlg.h"
 #include "stage/slideshowtours.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 
 #include <QDir>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using namespace WALLGRID;
@@ -47,6 +50,26 @@ QStringList cameraNames(int first, int count)
     return names;
 }
 
+// Another workstation on the same wall: sends its operations and hangs up.
+bool sendAsAnotherClient(quint16 port, const QList<QJsonObject>& operations)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return false;
+    socket.write(relaydesk::encodeMessage(relaydesk::helloMessage(QStringLiteral("other"))));
+    for (const QJsonObject& operation : operations)
+        socket.write(relaydesk::encodeMessage(operation));
+    const bool written = socket.waitForBytesWritten(3000);
+    socket.disconnectFromHost();
+    return written;
+}
+
+void selectServer(const QString& name)
+{
+    emit ZOCOMMON::ZoSingleton<WallgridSignals>::_instance().signalServerSelChanged(name);
+}
+
 } // namespace
 
 class TestWallgridOperatorFlows : public QObject
@@ -61,6 +84,10 @@ private slots:
     void setOnASplitScreen_data();
     void setOnASplitScreen();
     void setGoesToTheSelectedScreen();
+    void leavingTheArrangeStateEndsArrangeMode_data();
+    void leavingTheArrangeStateEndsArrangeMode();
+    void connectFindingArrangeModeShowsTheRealOrder_data();
+    void connectFindingArrangeModeShowsTheRealOrder();
 
 private:
     // Runs "Arrage Screen" with the given rows and "Next".
@@ -72,6 +99,9 @@ private:
     // Ticks the first `count` channels and presses "Set", leaving the other boxes as they are.
     void tickAndSet(SetCellChannelsDlg* dialog, int count);
     WallgridWt* workspace() const { return m_op->window()->wallgridWt(); }
+    bool serverArrangeMode() const { return OperatorWindow::dump(m_sim->port()).value("arrangeMode").toBool(); }
+    // Connected, normal state, the video grid showing the server's wall.
+    void checkWorkingOnTheWall();
 
     QTemporaryDir m_programDir;
     std::unique_ptr<MatrixSimProcess> m_sim;
@@ -93,6 +123,7 @@ void TestWallgridOperatorFlows::initTestCase()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     m_op = std::make_unique<OperatorWindow>(window);
+    m_op->addServer("Spare wall", "127.0.0.2", freeLoopbackPort()); // nobody there
     m_op->addServer("Big wall", "127.0.0.1", m_sim->port());
     QVERIFY(m_op->connect());
     QTRY_COMPARE(m_op->videoGrid()->matrixCells().size(), wallScreens);
@@ -236,6 +267,92 @@ void TestWallgridOperatorFlows::setGoesToTheSelectedScreen()
     const QJsonObject wall = OperatorWindow::dump(m_sim->port());
     QCOMPARE(OperatorWindow::channelNames(OperatorWindow::screen(wall, picked)), cameraNames(1, 2));
     QVERIFY(OperatorWindow::channelNames(OperatorWindow::screen(wall, opened)).isEmpty());
+}
+
+void TestWallgridOperatorFlows::checkWorkingOnTheWall()
+{
+    QVERIFY(m_op->button("serverConnectBt")->isChecked());
+    QVERIFY(m_op->widget("normalStateWt")->isVisible());
+    QVERIFY(m_op->videoGrid()->isVisible());
+    QTRY_COMPARE(m_op->videoGrid()->matrixCells().size(), wallScreens);
+    QCOMPARE(m_op->videoNumbers(), OperatorWindow::dumpedOrder(OperatorWindow::dump(m_sim->port())));
+}
+
+void TestWallgridOperatorFlows::leavingTheArrangeStateEndsArrangeMode_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char* way : {"Canel", "Back, then Cancel", "Save Arrange", "disconnect", "another server"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+void TestWallgridOperatorFlows::leavingTheArrangeStateEndsArrangeMode()
+{
+    QFETCH(QString, way);
+    startArranging(8);
+    QVERIFY(m_op->widget("arrangeStateWt")->isVisible());
+    QTRY_VERIFY(serverArrangeMode());
+
+    if (way == "Canel") {
+        QTest::mouseClick(m_op->button("canelBt"), Qt::LeftButton);
+    } else if (way == "Back, then Cancel") {
+        whenModal<QDialog>([](QDialog* dialog) { dialog->findChild<QPushButton*>("cancelBt")->click(); });
+        QTest::mouseClick(m_op->button("backBt"), Qt::LeftButton);
+    } else if (way == "Save Arrange") {
+        QTest::mouseClick(m_op->button("saveArrangeBt"), Qt::LeftButton);
+    } else if (way == "disconnect") {
+        QTest::mouseClick(m_op->button("serverConnectBt"), Qt::LeftButton);
+    } else {
+        selectServer("Spare wall");
+    }
+    QVERIFY(!m_op->widget("arrangeStateWt")->isVisible());
+    QTRY_VERIFY(!serverArrangeMode());
+
+    if (way == "disconnect")
+        QVERIFY(m_op->connect());
+    if (way == "another server")
+        selectServer("Big wall"); // connected again: it was when left
+    checkWorkingOnTheWall();
+}
+
+void TestWallgridOperatorFlows::connectFindingArrangeModeShowsTheRealOrder_data()
+{
+    QTest::addColumn<QString>("leaveBy");
+    QTest::newRow("Canel") << "canelBt";
+    QTest::newRow("Save Arrange, nothing moved") << "saveArrangeBt";
+}
+
+void TestWallgridOperatorFlows::connectFindingArrangeModeShowsTheRealOrder()
+{
+    QFETCH(QString, leaveBy);
+    QTest::mouseClick(m_op->button("serverConnectBt"), Qt::LeftButton); // disconnect
+    QJsonArray reversed;
+    QList<int> order;
+    for (int index = wallScreens - 1; index >= 0; --index) {
+        reversed.append(index);
+        order << index + 1;
+    }
+    // Another workstation arranges the wall and leaves it in arrange mode.
+    QVERIFY(sendAsAnotherClient(m_sim->port(), {QJsonObject{{"op", "setWallSize"}, {"rows", 4}, {"columns", 16}},
+                                                QJsonObject{{"op", "setScreenOrder"}, {"order", reversed}},
+                                                QJsonObject{{"op", "setArrangeMode"}, {"on", true}}}));
+    QTRY_VERIFY(serverArrangeMode());
+    QCOMPARE(OperatorWindow::dumpedOrder(OperatorWindow::dump(m_sim->port())), order);
+
+    QVERIFY(m_op->connect());
+    QTRY_VERIFY(m_op->widget("arrangeStateWt")->isVisible());
+    QTRY_COMPARE(m_op->numberGrid()->matrixCellNumbers(), order);
+    int rows = 0;
+    int columns = 0;
+    m_op->numberGrid()->getRowColumnCount(rows, columns);
+    QCOMPARE(rows, 4);
+
+    QTest::mouseClick(m_op->button(leaveBy.toLatin1().constData()), Qt::LeftButton);
+    QTRY_VERIFY(!serverArrangeMode());
+    const QJsonObject wall = OperatorWindow::dump(m_sim->port());
+    QCOMPARE(OperatorWindow::dumpedOrder(wall), order);
+    QCOMPARE(wall.value("rows").toInt(), 4);
+    checkWorkingOnTheWall();
+    QCOMPARE(m_op->videoNumbers(), order);
 }
 
 int main(int argc, char* argv[])
