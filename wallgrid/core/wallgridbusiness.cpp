@@ -108,6 +108,18 @@ WallgridBusiness::~WallgridBusiness()
     ReleaseRelaydeskSdk();
 }
 
+void WallgridBusiness::updateServer(const MatrixServerInfo& server)
+{
+    const QList<MatrixServerInfo> servers = allServers();
+    const auto old = std::find_if(servers.begin(), servers.end(), [&server](const MatrixServerInfo& stored) {
+        return stored.serverUid == server.serverUid;
+    });
+    m_store.updateServer(server);
+    std::lock_guard<std::mutex> lock(m_currentServerNameMutex);
+    if (old != servers.end() && old->serverName == m_currentServerName)
+        m_currentServerName = server.serverName;
+}
+
 void WallgridBusiness::connectServer(const QString& serverName)
 {
     {

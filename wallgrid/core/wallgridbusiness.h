@@ -53,7 +53,9 @@ public:
         return m_store.serverByName(serverName);
     }
     void addServer(const MatrixServerInfo& server) { m_store.addServer(server); }
-    void updateServer(const MatrixServerInfo& server) { m_store.updateServer(server); }
+    // A rename of the current server renames it here too: its connection reports carry the
+    // new name.
+    void updateServer(const MatrixServerInfo& server);
     void deleteServer(const QString& serverName) { m_store.deleteServer(serverName); }
 
     // Matrix server

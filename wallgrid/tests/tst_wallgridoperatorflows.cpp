@@ -88,6 +88,7 @@ private slots:
     void leavingTheArrangeStateEndsArrangeMode();
     void connectFindingArrangeModeShowsTheRealOrder_data();
     void connectFindingArrangeModeShowsTheRealOrder();
+    void lossAfterRenameIsShown();
 
 private:
     // Runs "Arrage Screen" with the given rows and "Next".
@@ -353,6 +354,32 @@ void TestWallgridOperatorFlows::connectFindingArrangeModeShowsTheRealOrder()
     QCOMPARE(wall.value("rows").toInt(), 4);
     checkWorkingOnTheWall();
     QCOMPARE(m_op->videoNumbers(), order);
+}
+
+void TestWallgridOperatorFlows::lossAfterRenameIsShown()
+{
+    checkWorkingOnTheWall();
+    whenModal<ModifyMatrixServerDlg>([](ModifyMatrixServerDlg* dialog) {
+        dialog->findChild<QLineEdit*>("serverName")->setText("Renamed wall");
+        dialog->findChild<QPushButton*>("saveBt")->click();
+    });
+    QTest::mouseClick(m_op->button("serverEditBt"), Qt::LeftButton);
+    QCOMPARE(m_op->button("serverSelBt")->text(), QStringLiteral("Renamed wall"));
+    QVERIFY(m_op->button("serverConnectBt")->isChecked()); // a rename keeps the connection
+
+    {
+        MessageBoxCatcher catcher;
+        m_sim->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.texts, QStringList{QObject::tr("Server connect fail")}, 10000);
+    }
+    QVERIFY(!m_op->button("serverConnectBt")->isChecked());
+    QVERIFY(!m_op->widget("matrixOperBtsBox")->isEnabled());
+    QVERIFY(!m_op->videoGrid()->findMatrixCell(0));
+
+    // Back to work under the new name.
+    QVERIFY(m_sim->start(m_sim->port()));
+    QVERIFY(m_op->connect());
+    checkWorkingOnTheWall();
 }
 
 int main(int argc, char* argv[])
