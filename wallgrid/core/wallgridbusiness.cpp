@@ -87,7 +87,7 @@ WallgridBusiness::WallgridBusiness()
     InitRelaydeskSdk();
     m_wall = GetWallgrid();
     if (m_wall)
-        m_wall->setCallbacks(m_wall, &connectStateCallback, nullptr, &layoutCallback, nullptr, nullptr);
+        m_wall->setCallbacks(m_wall, &connectStateCallback, &refusedCallback, &layoutCallback, nullptr, nullptr);
 
     QDir().mkpath(dataDirectory);
     m_store.open(dataDirectory + QStringLiteral("/Wallgrid.db"));
@@ -134,7 +134,7 @@ void WallgridBusiness::connectServer(const QString& serverName)
         }, Qt::QueuedConnection);
         return;
     }
-    dropPendingLayout(); // it belongs to the connection given up on
+    m_pendingLayout.drop(); // it belongs to the connection given up on
     const MatrixServerInfo server = serverByName(serverName);
     m_wall->connectServer(server.serverIp.toLocal8Bit().constData(), server.serverPort);
 }
@@ -143,7 +143,7 @@ void WallgridBusiness::disconnectServer()
 {
     if (m_wall)
         m_wall->disconnectServer();
-    dropPendingLayout();
+    m_pendingLayout.drop();
 }
 
 void WallgridBusiness::requestLayout()
@@ -200,21 +200,27 @@ void WallgridBusiness::splitScreen(int screenNumber, int splitCount)
         m_wall->splitScreen(*index, splitCount);
 }
 
-void WallgridBusiness::setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels)
+QList<UnsentChannel> WallgridBusiness::setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels)
 {
     const std::optional<int> index = screenIndex(screenNumber);
     if (!m_wall || !index)
-        return;
+        return {};
     const QString invokerName = ZOCOMMON::ZoSingleton<WallgridInit>::_instance().invokerInfo().first;
     std::vector<RelaydeskChannelEntry> table(kChannelTableCapacity); // zeroed
-    const int count = std::min<int>(channels.size(), kChannelTableCapacity);
-    for (int i = 0; i < count; ++i) {
-        const std::optional<RelaydeskChannelEntry> entry = makeChannelEntry(channels.at(i), i + 1, invokerName);
-        if (!entry)
-            return; // better no change than a list that goes out short or names another channel
-        table[size_t(i)] = *entry;
+    QList<UnsentChannel> unsent;
+    int count = 0;
+    for (const ChannelInfo& channel : channels.mid(0, kChannelTableCapacity)) {
+        // Never cut short or changed: the operator is told instead.
+        if (const QString problem = channelEntryProblem(channel); !problem.isEmpty()) {
+            unsent.append({channel, problem});
+            continue;
+        }
+        table[size_t(count)] = *makeChannelEntry(channel, count + 1, invokerName);
+        ++count;
     }
-    m_wall->setScreenChannels(*index, table.data(), count);
+    if (count > 0)
+        m_wall->setScreenChannels(*index, table.data(), count);
+    return unsent;
 }
 
 void WallgridBusiness::clearScreenChannels(int screenNumber)
@@ -265,34 +271,28 @@ void WallgridBusiness::layoutCallback(void*, const RelaydeskLayoutReport* report
     if (!report)
         return;
     auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-    bool delivery = false;
-    {
-        std::lock_guard<std::mutex> lock(business.m_layoutMutex);
-        delivery = !business.m_pendingLayout; // else the waiting delivery takes this one
-        if (delivery)
-            business.m_pendingLayout = std::make_unique<RelaydeskLayoutReport>(*report);
-        else
-            *business.m_pendingLayout = *report;
-    }
-    if (delivery)
+    if (business.m_pendingLayout.put(*report))
         QMetaObject::invokeMethod(&business, &WallgridBusiness::deliverLayout, Qt::QueuedConnection);
 }
 
 void WallgridBusiness::deliverLayout()
 {
-    std::unique_ptr<RelaydeskLayoutReport> report;
-    {
-        std::lock_guard<std::mutex> lock(m_layoutMutex);
-        report = std::move(m_pendingLayout);
-    }
-    if (report)
+    if (const std::optional<RelaydeskLayoutReport> report = m_pendingLayout.take())
         emit hub().signalMatrixCellsLayoutInfo(layoutInfo(*report));
 }
 
-void WallgridBusiness::dropPendingLayout()
+void WallgridBusiness::refusedCallback(void*, const char* request, const char* reason)
 {
-    std::lock_guard<std::mutex> lock(m_layoutMutex);
-    m_pendingLayout.reset();
+    auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    const Refusal refusal{QString::fromUtf8(request ? request : ""), QString::fromUtf8(reason ? reason : "")};
+    if (business.m_pendingRefusal.put(refusal))
+        QMetaObject::invokeMethod(&business, &WallgridBusiness::deliverRefusal, Qt::QueuedConnection);
+}
+
+void WallgridBusiness::deliverRefusal()
+{
+    if (const std::optional<Refusal> refusal = m_pendingRefusal.take())
+        emit hub().signalServerRefused(currentServerName(), refusal->request, refusal->reason);
 }
 
 } // namespace WALLGRID

@@ -23,6 +23,9 @@ signals:
     void signalDisconnectServer(const QString& serverName);
     void signalMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& matrixCellsLayoutInfo);
     void signalRecoverToInitial();
+    // The connected server would not carry out an operation (GUI thread): its name on the
+    // wire and the server's reason.
+    void signalServerRefused(const QString& serverName, const QString& request, const QString& reason);
 
 private:
     WallgridSignals();

@@ -21,6 +21,26 @@ void inform(QWidget* parent, const QString& text)
     MessageBox::information(parent, QObject::tr("Prompt"), text, MessageBox::Ok);
 }
 
+// "Camera 7 (device D-1, channel 3): why", one line each.
+QString unsentText(const QList<UnsentChannel>& unsent)
+{
+    QStringList lines{QObject::tr("These channels were not sent:")};
+    for (const UnsentChannel& u : unsent) {
+        lines << QObject::tr("%1 (device %2, channel %3): %4")
+                     .arg(u.channel.channelName, u.channel.deviceId)
+                     .arg(qint64(u.channel.channelIndex) + 1)
+                     .arg(u.reason);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<ChannelInfo> withoutUnsent(QList<ChannelInfo> channels, const QList<UnsentChannel>& unsent)
+{
+    for (const UnsentChannel& u : unsent)
+        channels.removeOne(u.channel);
+    return channels;
+}
+
 } // namespace
 
 SetCellChannelsDlg::SetCellChannelsDlg(QWidget* parent)
@@ -147,13 +167,21 @@ void SetCellChannelsDlg::slotSetBtClicked()
                          .arg(minIntervalSeconds).arg(maxIntervalSeconds));
         return;
     }
-    const QList<ChannelInfo> channels = m_ui->treeWt->checkedChannels();
-    ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().setScreenChannels(m_targetScreenNumber, channels);
+    const QList<ChannelInfo> checked = m_ui->treeWt->checkedChannels();
+    const QList<UnsentChannel> unsent =
+        ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().setScreenChannels(m_targetScreenNumber, checked);
+    const QList<ChannelInfo> sent = withoutUnsent(checked, unsent);
+    if (sent.isEmpty()) {
+        inform(this, unsentText(unsent)); // nothing went: the marks stay for another try
+        return;
+    }
     m_ui->treeWt->uncheckAllItems();
     accept();
-    emit signalScreenChannelsSet(m_targetScreenNumber, channels,
+    emit signalScreenChannelsSet(m_targetScreenNumber, sent,
                                  slideShow ? m_ui->splitScreen->currentText().toInt() : 0,
                                  m_ui->intervalTime->text().toInt());
+    if (!unsent.isEmpty())
+        inform(parentWidget(), unsentText(unsent));
 }
 
 void SetCellChannelsDlg::slotCancelBtClicked()

@@ -94,6 +94,7 @@ WallgridWt::WallgridWt(QWidget* parent)
     connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, &WallgridWt::slotMatrixCellsLayoutInfo);
     connect(box->slideShowBt(), &QPushButton::clicked, this, &WallgridWt::slotSlideShowBtClicked);
     connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
+    connect(&hub(), &WallgridSignals::signalServerRefused, this, &WallgridWt::slotServerRefused);
 }
 
 WallgridWt::~WallgridWt()
@@ -391,6 +392,16 @@ void WallgridWt::retargetSetChannelsDialog()
     const int screenNumber = m_videoGrid->selectedCellNumber();
     if (dialog && dialog->isVisible() && dialog->parentWidget() == this && screenNumber > 0)
         dialog->setTargetScreen(screenNumber, selectedCellSplit());
+}
+
+void WallgridWt::slotServerRefused(const QString& serverName, const QString& request, const QString& reason)
+{
+    // A server that keeps refusing (a slide show's every page, say) must not stack boxes.
+    if (serverName != m_currentServerName || m_showingRefusal)
+        return;
+    m_showingRefusal = true;
+    prompt(this, QObject::tr("The matrix server refused the request \"%1\": %2").arg(request, reason), MessageBox::Ok);
+    m_showingRefusal = false;
 }
 
 void WallgridWt::updateSlideShowButton()

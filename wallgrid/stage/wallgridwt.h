@@ -59,6 +59,8 @@ public slots:
     void slotSlideShowBtClicked();
     void slotScreenChannelsSet(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels,
                                int slideShowSplit, int intervalSeconds);
+    // Shows what the connected server refused; one message at a time.
+    void slotServerRefused(const QString& serverName, const QString& request, const QString& reason);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -98,6 +100,7 @@ private:
     int m_columnCount = 0;
     int m_screenCountOfServer = 0;
     QMap<QString, bool> m_serverConnectStates;
+    bool m_showingRefusal = false;
 };
 
 } // namespace WALLGRID

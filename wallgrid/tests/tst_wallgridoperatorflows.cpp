@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QTcpSocket>
+
+#include <limits>
 #include <QTemporaryDir>
 
 using namespace WALLGRID;
@@ -88,6 +90,8 @@ private slots:
     void leavingTheArrangeStateEndsArrangeMode();
     void connectFindingArrangeModeShowsTheRealOrder_data();
     void connectFindingArrangeModeShowsTheRealOrder();
+    void channelsNotSentAreNamed_data();
+    void channelsNotSentAreNamed();
     void lossAfterRenameIsShown();
 
 private:
@@ -113,7 +117,13 @@ void TestWallgridOperatorFlows::initTestCase()
 {
     QVERIFY(QDir::setCurrent(m_programDir.path()));
     QVERIFY(QDir().mkpath(QStringLiteral("WallgridDB")));
-    OperatorWindow::publishChannels({GroupInfo{QStringLiteral("g"), QStringLiteral("Lobby"), QString()}}, cameras(20));
+    // "Odd": channels the wire cannot carry as they are, or the server will refuse.
+    const QList<ChannelInfo> odd{{"cam;7", 0, "Semicolon camera", "o"},
+                                 {"dev", std::numeric_limits<int>::max(), "Huge camera", "o"},
+                                 {"D-0123456789abcdef", 0, "Long id camera", "o"},
+                                 {"dev", -5, "Negative camera", "o"}};
+    OperatorWindow::publishChannels({GroupInfo{"g", "Lobby", QString()}, GroupInfo{"o", "Odd", QString()}},
+                                    cameras(20) + odd);
     m_sim = std::make_unique<MatrixSimProcess>(m_programDir.filePath(QStringLiteral("wall.json")));
     QVERIFY(m_sim->start(freeLoopbackPort(), {"--screens", QString::number(wallScreens)}));
 
@@ -354,6 +364,55 @@ void TestWallgridOperatorFlows::connectFindingArrangeModeShowsTheRealOrder()
     QCOMPARE(wall.value("rows").toInt(), 4);
     checkWorkingOnTheWall();
     QCOMPARE(m_op->videoNumbers(), order);
+}
+
+void TestWallgridOperatorFlows::channelsNotSentAreNamed_data()
+{
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QStringList>("shown"); // on the screen afterwards; empty: as before
+    QTest::addColumn<QStringList>("named"); // in the message
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("some cannot be sent")
+        << QStringList{"Camera 1", "Semicolon camera", "Huge camera", "Long id camera"}
+        << QStringList{"Camera 1", "Semicolon camera"} << QStringList{"Huge camera", "Long id camera"} << false;
+    QTest::newRow("none can be sent") << QStringList{"Huge camera"} << QStringList() << QStringList{"Huge camera"} << true;
+    QTest::newRow("the server refuses") << QStringList{"Negative camera"} << QStringList()
+                                        << QStringList{"setScreenChannels", "channel"} << false;
+}
+
+void TestWallgridOperatorFlows::channelsNotSentAreNamed()
+{
+    QFETCH(QStringList, ticked);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, named);
+    QFETCH(bool, staysOpen);
+    QVERIFY(m_op->clickCell(20));
+    const int screen = m_op->videoGrid()->selectedCellNumber();
+    const QStringList before = OperatorWindow::channelNames(OperatorWindow::screen(OperatorWindow::dump(m_sim->port()), screen));
+    SetCellChannelsDlg* dialog = openSetChannels();
+    QVERIFY(dialog);
+    for (const QString& name : ticked)
+        dialog->channelTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive).value(0)->setCheckState(0, Qt::Checked);
+    QCOMPARE(dialog->channelTree()->checkedChannelCount(), ticked.size());
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(dialog->findChild<QPushButton*>("setBt"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.texts.size(), 1, 5000);
+    for (const QString& name : named)
+        QVERIFY2(catcher.texts.first().contains(name), qPrintable(catcher.texts.first()));
+    QCOMPARE(dialog->isVisible(), staysOpen);
+    if (staysOpen) {
+        QCOMPARE(dialog->channelTree()->checkedChannelCount(), ticked.size()); // for another try
+        dialog->channelTree()->uncheckAllItems();
+        dialog->findChild<QPushButton*>("cancelBt")->click();
+    }
+    QTest::qWait(300);
+    const QJsonObject wall = OperatorWindow::dump(m_sim->port());
+    QCOMPARE(OperatorWindow::channelNames(OperatorWindow::screen(wall, screen)), shown.isEmpty() ? before : shown);
+    if (shown.contains("Semicolon camera"))
+        QCOMPARE(OperatorWindow::screen(wall, screen).value("channels").toArray().at(1).toObject().value("deviceId").toString(),
+                 QStringLiteral("cam;7"));
+    QCOMPARE(catcher.texts.size(), 1);
 }
 
 void TestWallgridOperatorFlows::lossAfterRenameIsShown()
