@@ -14,8 +14,10 @@ WallgridBusiness& business()
     return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
 }
 
-void send(const RecallPlan& plan)
+// Sends the plan; returns what could not be sent, for the operator.
+QStringList send(const RecallPlan& plan)
 {
+    QList<UnsentChannel> unsent;
     WallgridBusiness& b = business();
     b.setBatchUpdate(true);
     if (plan.setWallSize)
@@ -28,9 +30,10 @@ void send(const RecallPlan& plan)
         if (channels.second.isEmpty())
             b.clearScreenChannels(channels.first);
         else
-            b.setScreenChannels(channels.first, channels.second);
+            unsent << b.setScreenChannels(channels.first, channels.second);
     }
     b.setBatchUpdate(false);
+    return unsent.isEmpty() ? QStringList() : QStringList{unsentText(unsent)};
 }
 
 } // namespace
@@ -107,11 +110,12 @@ void WallPresetFlow::saveOn(const MatrixCellsLayoutInfo& wall)
 void WallPresetFlow::recallOn(const MatrixCellsLayoutInfo& wall)
 {
     const RecallPlan plan = planRecall(m_preset, wall, business().rememberedChannels(), m_available);
+    QStringList leftOut = plan.leftOut;
     if (!plan.isEmpty()) {
-        send(plan);
+        leftOut << send(plan);
         business().requestLayout();
     }
-    emit signalRecalled(m_preset.name, plan.leftOut);
+    emit signalRecalled(m_preset.name, leftOut);
 }
 
 void WallPresetFlow::fail()

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <optional>
 
 namespace WALLGRID {
 
@@ -47,28 +46,14 @@ bool isPlaced(const QTreeWidgetItem* item)
     return item->treeWidget() || item->parent();
 }
 
-// The record a channel item stands for; none for groups and damaged keys.
-std::optional<ChannelInfo> channelOf(const QTreeWidgetItem* item)
-{
-    const QStringList parts = item->data(0, Qt::UserRole).toString().split(QLatin1Char(';'));
-    if (item->type() != ChannelTreeWt::ChannelItem || parts.size() != 3)
-        return std::nullopt;
-    ChannelInfo channel;
-    channel.groupUid = parts.at(0);
-    channel.deviceId = parts.at(1);
-    channel.channelIndex = parts.at(2).toInt();
-    channel.channelName = item->text(0);
-    return channel;
-}
-
 // The channels of an item and everything below it that the search leaves shown, in tree
 // order.
 void collectShownChannels(const QTreeWidgetItem* item, QList<ChannelInfo>* channels)
 {
     if (item->isHidden())
         return;
-    if (const std::optional<ChannelInfo> channel = channelOf(item))
-        channels->append(*channel);
+    if (item->type() == ChannelTreeWt::ChannelItem)
+        channels->append(item->data(0, ChannelTreeWt::ChannelRole).value<ChannelInfo>());
     for (int i = 0; i < item->childCount(); ++i)
         collectShownChannels(item->child(i), channels);
 }
@@ -139,6 +124,7 @@ void ChannelTreeWt::addChannels(const QList<ChannelInfo>& channels)
     QList<QTreeWidgetItem*> topLevel;
     for (const ChannelInfo& channel : channels) {
         QTreeWidgetItem* item = makeItem(ChannelItem, channel.channelName, channelKey(channel));
+        item->setData(0, ChannelRole, QVariant::fromValue(channel));
         if (QTreeWidgetItem* group = m_groupItems.value(channel.groupUid))
             children[group].append(item);
         else
@@ -192,10 +178,8 @@ QList<ChannelInfo> ChannelTreeWt::checkedChannels() const
     QList<ChannelInfo> channels;
     for (QTreeWidgetItemIterator it(const_cast<ChannelTreeWt*>(this)); *it; ++it) {
         const QTreeWidgetItem* item = *it;
-        if (!isCheckedChannel(item))
-            continue;
-        if (const std::optional<ChannelInfo> channel = channelOf(item))
-            channels.append(*channel);
+        if (isCheckedChannel(item))
+            channels.append(item->data(0, ChannelRole).value<ChannelInfo>());
     }
     return channels;
 }

@@ -61,6 +61,8 @@ public slots:
     void slotPresetsBtClicked();
     void slotScreenChannelsSet(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels,
                                int slideShowSplit, int intervalSeconds);
+    // Shows what the connected server refused; one message at a time.
+    void slotServerRefused(const QString& serverName, const QString& request, const QString& reason);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +72,8 @@ private slots:
     void slotScreenChannelsSent(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels);
     // A channel dropped onto a window takes that window; a group fills the windows in order.
     void slotChannelsDropped(int cellIndex, int windowIndex, const QList<WALLGRID::ChannelInfo>& channels, bool group);
+    // An open set-channels dialog targets the selected screen.
+    void retargetSetChannelsDialog();
 
 private:
     enum State { NormalState = 1, ArrangeState = 2 };
@@ -80,6 +84,10 @@ private:
     void rememberConnectState();
     void resetStage();
     void closeServerConnection();
+    bool isArranging() const;
+    // Turns the server's arrange mode off when the arrange state is shown; every way out of
+    // the arrange state (and out of the connection) passes here.
+    void leaveArrangeMode();
     void buildVideoGrid(int rows, int columns, const QList<int>& screenNumbers);
     // Leaves the arrange state the operator entered; asks for the wall when reports came
     // meanwhile.
@@ -93,6 +101,8 @@ private:
     ScreenSplitInfo* reportedScreen(int screenNumber);
     // The selected screen, or -1 after telling the operator to select one.
     int selectedScreenOrWarn();
+    // The windows of the selected cell, 0 when none is selected.
+    int selectedCellSplit() const;
 
     std::unique_ptr<Ui::WallgridWt> m_ui;
     QString m_currentServerName;
@@ -110,6 +120,7 @@ private:
     bool m_arrangingHere = false;
     bool m_reportHeld = false;
     MatrixCellsLayoutInfo m_shownReport; // the report the video grid was last built from
+    bool m_showingRefusal = false;
 };
 
 } // namespace WALLGRID

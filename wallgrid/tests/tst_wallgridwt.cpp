@@ -226,8 +226,8 @@ void TestWallgridWt::cancelArrangingKeepsThePreviousGrid()
     QVERIFY(videoGrid()->isVisible());
     QVERIFY(m_workspace->findChild<QWidget*>("normalStateWt")->isVisible());
     QCOMPARE(videoGrid()->findMatrixCell(5)->cellNumber(), 6);
-    // Cancel switches the server's arrange mode off again.
-    QCOMPARE(recordedCalls(), (QStringList{"setWallEnabled(0,1)", "setArrangeMode(1)", "setWallEnabled(0,1)", "setArrangeMode(0)"}));
+    // The server stays in arrange mode: Cancel does not switch it off.
+    QCOMPARE(recordedCalls(), (QStringList{"setWallEnabled(0,1)", "setArrangeMode(1)"}));
     // Still 2 x 3: a relayout puts the fourth cell on the second row.
     QTest::mouseClick(button("resetLayoutBt"), Qt::LeftButton);
     QCOMPARE(videoGrid()->findMatrixCell(3)->y(), secondRowY);

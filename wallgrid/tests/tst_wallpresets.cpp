@@ -19,7 +19,6 @@
 
 #include <limits>
 
-Q_DECLARE_METATYPE(WALLGRID::ChannelInfo)
 Q_DECLARE_METATYPE(WALLGRID::WallPreset)
 Q_DECLARE_METATYPE(WALLGRID::ScreenChannels)
 
