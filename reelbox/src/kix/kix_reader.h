@@ -59,7 +59,7 @@ private:
     bool readHeader(IndexSummary *summary);
     bool readParameterSets(const uint8_t *head);
     bool isOnDisk(const Record &rec) const;
-    void countFramesOnDisk(IndexSummary *summary);
+    size_t countFramesOnDisk(IndexSummary *summary);
     static int streamOf(uint8_t tag);
     bool loadWindow(uint64_t position);
     const Record *find(int stream, int32_t n);
@@ -81,7 +81,7 @@ private:
     std::vector<uint8_t> m_paramSets;
     std::unique_ptr<uint8_t[]> m_videoBuffer; // [room for the parameter sets][00 00 00 01][frame]
     size_t m_videoCapacity = 0;
-    size_t m_pictureLimit = 0; // width x height x 3/2: no frame is larger
+    size_t m_pictureSize = 0; // width x height x 3/2, what a frame written after open may take
     std::vector<uint8_t> m_audioBuffer;
     std::vector<uint8_t> m_windowBytes;
     std::vector<Record> m_window;
