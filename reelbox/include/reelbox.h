@@ -5,6 +5,7 @@
  * Plain C interface (C99 and C++), C calling convention, undecorated names. Three handle
  * families, each owned by the caller from open to close:
  *   packager      RB_OpenPackage / RB_PackageOneFrame / RB_ClosePackage
+ *                 (and the query RB_PackageIsFull)
  *   MP4 reader    RB_OpenUnpkg / RB_UnpkgOneFrame / RB_UnpkgKeyFrame /
  *                 RB_PkgGetAudioSampleId / RB_CloseUnpkg   (and the probe RB_CheckFile)
  *   index reader  RB_OpenFile / RB_ReadFile / RB_ReadKeyFrame /
@@ -156,6 +157,13 @@ RB_API RB_Package *RB_CALL RB_OpenPackage(const RB_VideoParams *video, int hasVi
                                           RB_CodecType codecs);
 RB_API int RB_CALL RB_PackageOneFrame(RB_Package *package, RB_PackFrame *frame);
 RB_API void RB_CALL RB_ClosePackage(RB_Package *package);
+/* Whether the frame of the last RB_PackageOneFrame call was refused because the MP4 file is
+ * full: its media data would pass the 4 GiB that 32-bit sizes and offsets reach. 1 = full:
+ * the package stays valid, nothing in it is lost, and a recorder closes it and goes on in a
+ * new file (which takes the frame). 0 after a frame that was stored or refused for any other
+ * reason (a bad frame: drop it and go on), and for a null handle. RB_PackageOneFrame's own
+ * result stays 1 or 0 as before. */
+RB_API int RB_CALL RB_PackageIsFull(const RB_Package *package);
 
 /* MP4 reader. */
 RB_API RB_Unpacker *RB_CALL RB_OpenUnpkg(const char *mp4Path, RB_MediaInfo *info, int unused);

@@ -169,10 +169,10 @@ TEST(Mp4Writer, RefusesSamplesBeyondTheMediaDataLimit)
     RB_PackFrame f = {RB_STREAM_AUDIO, frame.data(), 320, 0, 0};
     EXPECT_EQ(writer->append(f), 1);
     EXPECT_EQ(writer->append(f), 1);
-    EXPECT_EQ(writer->append(f), 0);
+    EXPECT_EQ(writer->append(f), Mp4Writer::Full);
     f.size = 0;
     // An empty frame would fit the size, but its file offset (684) is past the limit.
-    EXPECT_EQ(writer->append(f), 0);
+    EXPECT_EQ(writer->append(f), Mp4Writer::Full);
     writer->close();
 
     const test::Mp4File file(mp4);

@@ -1,12 +1,7 @@
 // The exported packager functions: argument checks and the handle around the writer.
-#include "mp4/mp4_writer.h"
-#include "reelbox.h"
+#include "api/package_handle.h"
 
-#include <memory>
-
-struct RB_Package {
-    std::unique_ptr<REELBOX::Mp4Writer> writer;
-};
+#include <new>
 
 extern "C" {
 
@@ -30,9 +25,17 @@ RB_API RB_Package *RB_CALL RB_OpenPackage(const RB_VideoParams *video, int hasVi
 
 RB_API int RB_CALL RB_PackageOneFrame(RB_Package *package, RB_PackFrame *frame)
 {
-    if (!package || !frame)
+    if (!package)
         return 0;
-    return package->writer->append(*frame);
+    const REELBOX::Mp4Writer::Result result =
+        frame ? package->writer->append(*frame) : REELBOX::Mp4Writer::Refused;
+    package->full = result == REELBOX::Mp4Writer::Full;
+    return result == REELBOX::Mp4Writer::Stored ? 1 : 0;
+}
+
+RB_API int RB_CALL RB_PackageIsFull(const RB_Package *package)
+{
+    return package && package->full ? 1 : 0;
 }
 
 RB_API void RB_CALL RB_ClosePackage(RB_Package *package)

@@ -125,17 +125,19 @@ void Mp4Writer::openIndex(const Settings &s)
     }
 }
 
-int Mp4Writer::append(RB_PackFrame &frame) noexcept
+Mp4Writer::Result Mp4Writer::append(RB_PackFrame &frame) noexcept
 {
+    m_full = false;
+    int stored = 0;
     try {
         if (frame.streamType == RB_STREAM_VIDEO && m_video)
-            return appendVideo(frame);
-        if (frame.streamType == RB_STREAM_AUDIO && m_audio)
-            return appendAudio(frame);
+            stored = appendVideo(frame);
+        else if (frame.streamType == RB_STREAM_AUDIO && m_audio)
+            stored = appendAudio(frame);
     } catch (...) {
         // Tables are reserved before a sample is written, so nothing is half-recorded.
     }
-    return 0;
+    return stored ? Stored : m_full ? Full : Refused;
 }
 
 Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
@@ -360,7 +362,11 @@ template <typename WriteFn>
 bool Mp4Writer::storeSample(Track &track, uint32_t size, bool key, uint32_t descriptionIndex,
                             WriteFn write)
 {
-    if (!fitsMediaData(size) || !track.tables.reserveSample(size))
+    if (!fitsMediaData(size)) {
+        m_full = true;
+        return false;
+    }
+    if (!track.tables.reserveSample(size))
         return false;
     const uint64_t offset = m_writeOffset;
     if (!write()) {

@@ -34,8 +34,11 @@ public:
     static std::unique_ptr<Mp4Writer> create(const Settings &settings) noexcept;
     ~Mp4Writer();
 
-    // 1 when the frame was stored, else 0. Throws nothing.
-    int append(RB_PackFrame &frame) noexcept;
+    // Full: refused only because the media data would pass its limit (a new file would take
+    // the frame).
+    enum Result { Refused = 0, Stored = 1, Full = 2 };
+    // Throws nothing.
+    Result append(RB_PackFrame &frame) noexcept;
     // Completes the media data, writes the movie box and closes both files.
     void close() noexcept;
 
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<AudioTrack> m_audio;
     uint64_t m_writeOffset = 0;
     uint64_t m_mediaDataLimit = kMaxMediaDataSize;
+    bool m_full = false; // the frame being appended met the limit
     uint32_t m_creationTime = 0;
     uint32_t m_modificationTime = 0;
     uint32_t m_nextTrackId = 1;
