@@ -9,6 +9,7 @@ const char kReelboxUsage[] =
     "[--index OUT.kix]\n"
     "       reelbox info FILE.mp4 [--index FILE.kix]\n"
     "       reelbox cat FILE.mp4 [--index FILE.kix] > OUT.h264\n"
+    "       reelbox repair IN.mp4 [--index IN.kix] OUT.mp4\n"
     "       reelbox --help\n"
     "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
 

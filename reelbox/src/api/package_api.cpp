@@ -1,5 +1,6 @@
 // The exported packager functions: argument checks and the handle around the writer.
 #include "api/package_handle.h"
+#include "mp4/recording_repair.h"
 
 #include <new>
 
@@ -44,6 +45,20 @@ RB_API void RB_CALL RB_ClosePackage(RB_Package *package)
         return;
     package->writer->close();
     delete package;
+}
+
+RB_API int RB_CALL RB_RepairFile(const char *mp4Path, const char *indexPath, const char *outPath,
+                                 int frames[2])
+{
+    REELBOX::RepairCounts counts;
+    const int result = mp4Path && indexPath && outPath
+                           ? REELBOX::repairRecording(mp4Path, indexPath, outPath, &counts)
+                           : RB_ERR_ARGUMENT;
+    if (frames) {
+        frames[0] = counts.videoFrames;
+        frames[1] = counts.audioFrames;
+    }
+    return result;
 }
 
 } // extern "C"

@@ -62,6 +62,16 @@ bool OutputFile::seek(uint64_t position)
     return true;
 }
 
+bool OutputFile::flush()
+{
+    if (!m_file)
+        return false;
+    if (std::fflush(m_file) == 0)
+        return true;
+    std::clearerr(m_file);
+    return false;
+}
+
 bool OutputFile::close()
 {
     if (!m_file)

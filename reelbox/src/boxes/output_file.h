@@ -27,6 +27,8 @@ public:
     // returns to where the write began, so a later write overwrites any partial bytes.
     bool write(const void *data, size_t size);
     bool seek(uint64_t position);
+    // Hands the buffered bytes to the system: they survive the process being killed.
+    bool flush();
     uint64_t position() const { return m_position; }
     // Flushes and closes; false if anything could not be written.
     bool close();

@@ -46,6 +46,11 @@ public:
         ring.pending.number = ring.count + 1;
         return ring.pending;
     }
+    // Whether committing the pending record of `stream` sends a block to the file.
+    bool completesBlock(Stream stream) const
+    {
+        return m_file.isOpen() && m_rings[stream].count % kix::kRecordsPerBlock == kix::kRecordsPerBlock - 1;
+    }
     // The pending record is complete; every 25th one sends the stream's block to the file.
     void commit(Stream stream);
 

@@ -331,6 +331,15 @@ int KixReader::readFrame(int streamType, int n, FrameOutput *out)
     return 0;
 }
 
+bool KixReader::recordOf(int streamType, int n, Record *out)
+{
+    const int stream = streamType == kVideoStream ? kVideo : streamType == kAudioStream ? kAudio : -1;
+    const Record *rec = stream >= 0 && n > 0 ? find(stream, n) : nullptr;
+    if (rec)
+        *out = *rec;
+    return rec != nullptr;
+}
+
 // Room for a frame of `length` bytes. The buffer grows only for files that grew since open
 // (frames counted at open fit the buffer sized then), and at least doubles when it does.
 bool KixReader::reserveVideo(size_t length)
@@ -362,13 +371,15 @@ int KixReader::readVideo(const Record &rec, FrameOutput *out)
     // The sample with its lengths, one per NAL unit; each becomes a start code.
     if (!m_media.readFullyAt(uint64_t(rec.offset), data - 4, length + 4))
         return 0;
-    for (size_t pos = 0; pos + 4 <= length + 4;) {
+    size_t pos = 0;
+    while (pos + 4 <= length + 4) {
         const uint32_t unit = loadBe32(data - 4 + pos);
         std::memcpy(data - 4 + pos, kStartCode, 4);
         if (unit > length - pos)
             break; // not a length: the rest stays as it is
         pos += 4 + unit;
     }
+    m_lastSampleWhole = pos == length + 4;
     // The record says whether the frame is a key frame: the sample may open with a delimiter
     // or SEI in front of the picture, so its first unit does not tell.
     if (rec.key) {

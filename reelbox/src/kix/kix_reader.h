@@ -34,6 +34,11 @@ public:
 
     // 1 when frame n of the stream was read, else 0.
     int readFrame(int streamType, int n, FrameOutput *out);
+    // Whether the NAL unit lengths of the last video frame read span its sample exactly, as in
+    // every sample the packager writes (a record of another file rarely does).
+    bool lastVideoSampleWhole() const { return m_lastSampleWhole; }
+    // The record of frame n of the stream; false when the index holds none.
+    bool recordOf(int streamType, int n, kix::Record *out);
     // Number of the nearest key frame after (forward) or before frame n; -1 when none.
     int keyFrame(int n, bool forward);
     // Audio frame that plays at video frame n (n != 0); -1 when there is none.
@@ -87,6 +92,7 @@ private:
     std::vector<Record> m_window;
     uint64_t m_windowPos = 0;
     bool m_windowLoaded = false;
+    bool m_lastSampleWhole = false;
     Span m_spans[2];
 };
 

@@ -162,6 +162,16 @@ kix::Record &Mp4Writer::startRecord(IndexWriter::Stream stream, const Timing &ti
     return record;
 }
 
+// A block of records goes to the index only after the frames it lists have left the media
+// file's buffer: a recording cut off at any moment (power, SIGKILL) holds every frame its
+// index lists, which is what a repair rebuilds it from.
+void Mp4Writer::commitRecord(IndexWriter::Stream stream)
+{
+    if (m_index.completesBlock(stream))
+        m_file.flush();
+    m_index.commit(stream);
+}
+
 int Mp4Writer::appendAudio(RB_PackFrame &frame)
 {
     const Timing timing = nextTiming(frame.timestamp, kAudioDefaultGapMs, 8, m_previousAudio,
@@ -178,7 +188,7 @@ int Mp4Writer::appendAudio(RB_PackFrame &frame)
     m_audio->tables.addDuration(timing.duration);
     m_audio->tables.addCompositionOffset(0);
     record.size = size;
-    m_index.commit(IndexWriter::Audio);
+    commitRecord(IndexWriter::Audio);
     return 1;
 }
 
@@ -206,7 +216,7 @@ int Mp4Writer::appendVideo(RB_PackFrame &frame)
     }
     record.size = size;
     record.key = key ? 1 : 0;
-    m_index.commit(IndexWriter::Video);
+    commitRecord(IndexWriter::Video);
     return 1;
 }
 
@@ -379,10 +389,11 @@ bool Mp4Writer::storeSample(Track &track, uint32_t size, bool key, uint32_t desc
     return true;
 }
 
-void Mp4Writer::close() noexcept
+bool Mp4Writer::close() noexcept
 {
     if (!m_file.isOpen())
-        return;
+        return false;
+    bool written = false;
     try {
         if (m_video) {
             m_video->timeline.finish();
@@ -396,15 +407,15 @@ void Mp4Writer::close() noexcept
         const std::vector<uint8_t> moov = movie.movieBox(m_nextTrackId);
         uint8_t mdatSize[4];
         storeBe32(mdatSize, uint32_t(m_writeOffset - kMediaDataStart));
-        if (m_file.seek(kMediaDataStart) && m_file.write(mdatSize, 4) &&
-            m_file.seek(m_writeOffset))
-            m_file.write(moov.data(), moov.size());
+        written = m_file.seek(kMediaDataStart) && m_file.write(mdatSize, 4) &&
+                  m_file.seek(m_writeOffset) && m_file.write(moov.data(), moov.size());
     } catch (...) {
         // Without memory for the movie box the file stays as a growing one would be left;
         // the index still describes it.
     }
-    m_file.close();
+    const bool closed = m_file.close();
     m_index.close();
+    return written && closed;
 }
 
 } // namespace REELBOX

@@ -39,8 +39,9 @@ public:
     enum Result { Refused = 0, Stored = 1, Full = 2 };
     // Throws nothing.
     Result append(RB_PackFrame &frame) noexcept;
-    // Completes the media data, writes the movie box and closes both files.
-    void close() noexcept;
+    // Completes the media data, writes the movie box and closes both files; false when the
+    // MP4 file could not be completed.
+    bool close() noexcept;
 
     // The largest media-data box an MP4 with 32-bit sizes and offsets can hold.
     static constexpr uint64_t kMaxMediaDataSize = 0xFFFFFFFFull;
@@ -62,6 +63,7 @@ private:
     static Timing nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
                              int64_t &previous, int64_t &accumulator);
     kix::Record &startRecord(IndexWriter::Stream stream, const Timing &timing);
+    void commitRecord(IndexWriter::Stream stream);
     void findUnits(const uint8_t *data, size_t size);
     int unitType(const uint8_t *data, size_t unit) const;
     bool inSample(const uint8_t *data, size_t unit) const;
