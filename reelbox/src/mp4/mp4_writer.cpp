@@ -66,7 +66,8 @@ bool Mp4Writer::open(const Settings &s)
     head.end(ftyp);
     head.u32(0); // media-data size, set at close
     head.fourcc("mdat");
-    if (!m_file.write(head.data().data(), head.size()))
+    // On disk at once: a recording cut off before its first frames still shows what it is.
+    if (!m_file.write(head.data().data(), head.size()) || !m_file.flush())
         return false;
     m_writeOffset = kSampleDataStart;
     m_creationTime = m_modificationTime = now1904();

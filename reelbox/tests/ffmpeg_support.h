@@ -1,0 +1,39 @@
+// Running ffmpeg and ffprobe from the tests: a command's status and output, the streams
+// ffprobe sees and the frames ffmpeg decodes.
+#ifndef REELBOX_TESTS_FFMPEG_SUPPORT_H
+#define REELBOX_TESTS_FFMPEG_SUPPORT_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace REELBOX {
+namespace test {
+
+struct CommandResult {
+    int status;
+    std::string output; // stdout and stderr
+};
+
+CommandResult run(const std::string &command);
+
+std::vector<std::string> lines(const std::string &text);
+
+// "key=value" lines of ffprobe, one map per stream.
+std::vector<std::map<std::string, std::string>> probeStreams(const std::string &path);
+
+struct DecodedFrame {
+    long long pts;
+    std::string checksum;
+};
+
+// The frames of ffmpeg's decode in the order the decoder puts them out, with their
+// presentation times as the file gives them.
+std::vector<DecodedFrame> decodedFrames(const std::string &path);
+
+std::vector<std::string> checksums(const std::vector<DecodedFrame> &frames);
+
+} // namespace test
+} // namespace REELBOX
+
+#endif
