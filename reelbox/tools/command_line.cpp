@@ -28,6 +28,26 @@ bool asksForHelp(int argc, char **argv)
     return false;
 }
 
+std::string parseIndexArguments(int argc, char **argv, size_t most, std::vector<std::string> *plain,
+                                std::string *index)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--index") {
+            if (i + 1 >= argc)
+                return "--index needs a file";
+            *index = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (plain->size() == most) {
+            return "unexpected argument '" + arg + "'";
+        } else {
+            plain->push_back(arg);
+        }
+    }
+    return {};
+}
+
 bool canOpen(const char *path)
 {
     std::FILE *f = std::fopen(path, "rb");

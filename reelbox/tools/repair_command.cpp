@@ -16,25 +16,14 @@ struct RepairArguments
     std::string output;
 };
 
-// argv[0] is the subcommand; then IN.mp4 and OUT.mp4 in this order, and --index anywhere.
-// An empty string, or what is wrong with the arguments.
+// IN.mp4 and OUT.mp4 in this order, and --index anywhere. An empty string, or what is wrong
+// with the arguments.
 std::string parseRepairArguments(int argc, char **argv, RepairArguments *out)
 {
     std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--index") {
-            if (i + 1 >= argc)
-                return "--index needs a file";
-            out->index = argv[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else if (positional.size() == 2) {
-            return "unexpected argument '" + arg + "'";
-        } else {
-            positional.push_back(arg);
-        }
-    }
+    const std::string error = parseIndexArguments(argc, argv, 2, &positional, &out->index);
+    if (!error.empty())
+        return error;
     if (positional.empty())
         return "repair needs an MP4 file and an output file";
     if (positional.size() == 1)
