@@ -3,7 +3,7 @@
 // decodes exactly as the source's first frames and holds every frame up to the last index
 // block written before the kill. Closed files are left alone; damaged and foreign indexes
 // are refused with nothing written.
-#include "ffmpeg_support.h"
+#include "media_tools.h"
 #include "mp4_layout.h"
 #include "package_fixture.h"
 
@@ -186,16 +186,8 @@ protected:
         ASSERT_EQ(std::string(closed.begin() + long(moov) + 4, closed.begin() + long(moov) + 8), "moov");
         Bytes cut(closed.begin(), closed.begin() + long(moov));
         std::fill(cut.begin() + 36, cut.begin() + 40, 0);
-        writeBytes(mp4, cut);
+        writeAll(mp4, cut);
         index = readAll(kix);
-    }
-
-    static void writeBytes(const std::string &path, const Bytes &bytes)
-    {
-        std::FILE *f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
     }
 
     int repair(const std::string &in, const std::string &out, int frames[2] = nullptr)
@@ -222,7 +214,7 @@ TEST_F(UnclosedRecording, RepairsAlsoWithAMovieBoxCutShort)
     expectCleanInFfmpeg(out);
 
     const size_t moov = 36 + be32(&closed[36]);
-    writeBytes(mp4, Bytes(closed.begin(), closed.begin() + long(moov) + 100));
+    writeAll(mp4, Bytes(closed.begin(), closed.begin() + long(moov) + 100));
     ASSERT_EQ(repair(mp4, out, frames), RB_REPAIR_DONE);
     EXPECT_EQ(frames[0], 250);
     expectCleanInFfmpeg(out);
@@ -238,7 +230,7 @@ TEST_F(UnclosedRecording, OutputMayReplaceTheInput)
 
 TEST_F(UnclosedRecording, ClosedFilesAreLeftAlone)
 {
-    writeBytes(mp4, closed);
+    writeAll(mp4, closed);
     int frames[2] = {-1, -1};
     EXPECT_EQ(repair(mp4, out, frames), RB_REPAIR_NOT_NEEDED);
     EXPECT_EQ(frames[0], 0);
@@ -276,7 +268,7 @@ TEST_P(DamagedIndex, IsRefusedWithNothingWritten)
     ASSERT_EQ(packStream(other, otherMp4, otherKix), 0);
     Bytes damaged = index;
     GetParam().apply(damaged, readAll(otherKix));
-    writeBytes(kix, damaged);
+    writeAll(kix, damaged);
     int frames[2] = {-1, -1};
     EXPECT_EQ(repair(mp4, out, frames), RB_REPAIR_BAD_INDEX);
     EXPECT_EQ(frames[0], 0);

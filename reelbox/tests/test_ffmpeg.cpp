@@ -2,7 +2,7 @@
 // size, frame count and duration, decoded without one error, and with samples that equal
 // the input's access units and audio frames.
 #include "access_units.h"
-#include "ffmpeg_support.h"
+#include "media_tools.h"
 #include "mp4_layout.h"
 #include "package_fixture.h"
 #include "picture_order.h"
@@ -10,20 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
-#include <sys/wait.h>
 
 namespace REELBOX {
 namespace test {
 namespace {
-
-void writeAll(const std::string &path, const Bytes &bytes)
-{
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-}
 
 // Access units as lists of NAL units (start-code length does not matter).
 std::vector<std::vector<Bytes>> nalUnitsPerAccessUnit(VideoCodec codec, const Bytes &stream)

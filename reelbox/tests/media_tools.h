@@ -1,7 +1,9 @@
-// Running ffmpeg and ffprobe from the tests: a command's status and output, the streams
-// ffprobe sees and the frames ffmpeg decodes.
-#ifndef REELBOX_TESTS_FFMPEG_SUPPORT_H
-#define REELBOX_TESTS_FFMPEG_SUPPORT_H
+// Running the media tools the tests check against (ffmpeg, ffprobe, GStreamer) and reading
+// what they print.
+#ifndef REELBOX_TESTS_MEDIA_TOOLS_H
+#define REELBOX_TESTS_MEDIA_TOOLS_H
+
+#include "package_fixture.h"
 
 #include <map>
 #include <string>
@@ -17,6 +19,8 @@ struct CommandResult {
 
 CommandResult run(const std::string &command);
 
+void writeAll(const std::string &path, const Bytes &bytes);
+
 std::vector<std::string> lines(const std::string &text);
 
 // "key=value" lines of ffprobe, one map per stream.
@@ -28,7 +32,7 @@ struct DecodedFrame {
 };
 
 // The frames of ffmpeg's decode in the order the decoder puts them out, with their
-// presentation times as the file gives them.
+// presentation times as the file gives them; each picture at its own size.
 std::vector<DecodedFrame> decodedFrames(const std::string &path);
 
 std::vector<std::string> checksums(const std::vector<DecodedFrame> &frames);

@@ -1,4 +1,6 @@
-#include "ffmpeg_support.h"
+#include "media_tools.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sys/wait.h>
@@ -19,6 +21,14 @@ CommandResult run(const std::string &command)
     const int status = pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+void writeAll(const std::string &path, const Bytes &bytes)
+{
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
 }
 
 std::vector<std::string> lines(const std::string &text)
@@ -54,13 +64,13 @@ std::vector<std::map<std::string, std::string>> probeStreams(const std::string &
 std::vector<DecodedFrame> decodedFrames(const std::string &path)
 {
     const CommandResult r = run("ffmpeg -nostdin -v error -i '" + path +
-                                "' -map 0:v -fps_mode passthrough -f framemd5 -");
+                                "' -map 0:v -fps_mode passthrough -autoscale 0 -f framemd5 -");
     std::vector<DecodedFrame> frames;
     for (const std::string &line : lines(r.output)) {
         // stream, dts, pts, duration, size, checksum; log lines do not start with a digit
         long long dts = 0, pts = 0;
         if (std::sscanf(line.c_str(), "%*d, %lld, %lld,", &dts, &pts) == 2)
-            frames.push_back({pts, line.substr(line.rfind(',') + 1)});
+            frames.push_back({pts, line.substr(line.find_first_not_of(' ', line.rfind(',') + 1))});
     }
     return frames;
 }
