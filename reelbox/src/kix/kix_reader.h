@@ -1,6 +1,7 @@
 // Reads frames through a frame-index file: each record tells where a frame lies in the media
 // file, so frames of a file still being written (no movie box yet) can be read. Frame counts
-// are fixed at open; records are fetched on demand through a window of 409 records.
+// are fixed at open, and so is the video buffer, sized by the largest frame they count (up to
+// 64 MiB); records are fetched on demand through a window of 409 records.
 #pragma once
 
 #include "boxes/frame_output.h"
