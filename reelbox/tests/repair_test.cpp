@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -218,6 +219,29 @@ TEST_F(UnclosedRecording, RepairsAlsoWithAMovieBoxCutShort)
     ASSERT_EQ(repair(mp4, out, frames), RB_REPAIR_DONE);
     EXPECT_EQ(frames[0], 250);
     expectCleanInFfmpeg(out);
+}
+
+// With every frame listed (250 frames fill ten blocks), the repair writes the file the
+// packager would have closed: the same bytes but for the creation and modification times.
+TEST_F(UnclosedRecording, RepairedFileIsTheClosedOneButForItsTimes)
+{
+    ASSERT_EQ(repair(mp4, out), RB_REPAIR_DONE);
+    const Bytes repaired = readAll(out);
+    ASSERT_EQ(repaired.size(), closed.size());
+    // The two times follow version and flags in "mvhd", "tkhd" and "mdhd".
+    std::vector<bool> isTime(closed.size(), false);
+    for (const char *type : {"mvhd", "tkhd", "mdhd"}) {
+        for (auto at = closed.begin(); (at = std::search(at, closed.end(), type, type + 4)) != closed.end(); ++at)
+            std::fill_n(isTime.begin() + (at - closed.begin()) + 8, 8, true);
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < closed.size(); ++i) {
+        if (repaired[i] != closed[i]) {
+            EXPECT_TRUE(isTime[i]) << "byte " << i;
+            ++differing;
+        }
+    }
+    EXPECT_LE(differing, size_t(5 * 8)); // one movie, two tracks, two media
 }
 
 TEST_F(UnclosedRecording, OutputMayReplaceTheInput)
