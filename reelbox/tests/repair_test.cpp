@@ -107,6 +107,22 @@ void expectAudioPrefix(const std::string &mp4, const Bytes &source, int frames)
     RB_CloseUnpkg(unpacker);
 }
 
+// The newest frame of a stream that the index lists: its blocks of records on disk.
+int listedFrames(const std::string &kix, char stream)
+{
+    const Bytes index = readAll(kix);
+    int newest = 0;
+    for (size_t at = 1024; at + 40 <= index.size(); at += 40) {
+        if (index[at] != uint8_t(stream))
+            continue;
+        uint32_t number = 0; // little-endian at 8
+        for (int i = 3; i >= 0; --i)
+            number = number << 8 | index[at + 8 + size_t(i)];
+        newest = std::max(newest, int(number));
+    }
+    return newest;
+}
+
 struct KillCase {
     VideoCodec codec;
     int videoSent; // video frames sent before the kill
@@ -131,22 +147,28 @@ TEST_P(KilledRecording, RepairsToTheSourcesPrefix)
     // Video comes first at equal times, so the audio frame due with the last video frame
     // was not sent.
     const int audioSent = c.videoSent - 1;
-    const int videoListed = c.videoSent / kBlock * kBlock;
-    const int audioListed = audioSent / kBlock * kBlock;
+    const int videoListed = listedFrames(kix, 'V');
+    const int audioListed = listedFrames(kix, 'A');
+    // A completed block waits for its frames to leave the media file's buffer: at most one
+    // per stream is held back.
+    EXPECT_GE(videoListed, c.videoSent / kBlock * kBlock - kBlock);
+    EXPECT_GE(audioListed, audioSent / kBlock * kBlock - kBlock);
 
     int frames[2] = {-1, -1};
     const int result = RB_RepairFile(mp4.c_str(), kix.c_str(), repaired.c_str(), frames);
     if (videoListed == 0) {
-        EXPECT_EQ(result, RB_REPAIR_NO_FRAMES);
+        // The media file may not even hold its header yet.
+        EXPECT_TRUE(result == RB_REPAIR_NO_FRAMES || result == RB_REPAIR_BAD_MEDIA) << result;
         EXPECT_FALSE(fs::exists(repaired));
         EXPECT_FALSE(fs::exists(repaired + ".part"));
         return;
     }
     ASSERT_EQ(result, RB_REPAIR_DONE);
     EXPECT_FALSE(fs::exists(repaired + ".part"));
-    EXPECT_GE(frames[0], videoListed);
+    // Every frame the index lists is in the media file.
+    EXPECT_EQ(frames[0], videoListed);
+    EXPECT_EQ(frames[1], audioListed);
     EXPECT_LE(frames[0], c.videoSent);
-    EXPECT_GE(frames[1], audioListed);
     EXPECT_LE(frames[1], audioSent);
 
     expectCleanInFfmpeg(repaired);

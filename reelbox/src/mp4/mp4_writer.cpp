@@ -66,8 +66,7 @@ bool Mp4Writer::open(const Settings &s)
     head.end(ftyp);
     head.u32(0); // media-data size, set at close
     head.fourcc("mdat");
-    // On disk at once: a recording cut off before its first frames still shows what it is.
-    if (!m_file.write(head.data().data(), head.size()) || !m_file.flush())
+    if (!m_file.write(head.data().data(), head.size()))
         return false;
     m_writeOffset = kSampleDataStart;
     m_creationTime = m_modificationTime = now1904();
@@ -165,12 +164,20 @@ kix::Record &Mp4Writer::startRecord(IndexWriter::Stream stream, const Timing &ti
 
 // A block of records goes to the index only after the frames it lists have left the media
 // file's buffer: a recording cut off at any moment (power, SIGKILL) holds every frame its
-// index lists, which is what a repair rebuilds it from.
+// index lists, which is what a repair rebuilds it from. The media file hands its bytes over
+// at the next page boundary, so that its writes stay aligned.
 void Mp4Writer::commitRecord(IndexWriter::Stream stream)
 {
-    if (m_index.completesBlock(stream))
-        m_file.flush();
+    if (m_index.holdsAny() && m_file.handedOver())
+        m_index.writeHeld();
+    if (m_index.completesBlock(stream) && m_index.holds(stream))
+        m_file.flush(); // a second block of the stream within one page: the first goes now
     m_index.commit(stream);
+    if (m_index.holdsAny() && m_file.handedOver()) {
+        m_file.handOverAtNextPage();
+        if (m_file.handedOver()) // the file was on a page boundary
+            m_index.writeHeld();
+    }
 }
 
 int Mp4Writer::appendAudio(RB_PackFrame &frame)
@@ -415,6 +422,7 @@ bool Mp4Writer::close() noexcept
         // the index still describes it.
     }
     const bool closed = m_file.close();
+    m_index.writeHeld();
     m_index.close();
     return written && closed;
 }
