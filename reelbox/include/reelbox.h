@@ -179,11 +179,12 @@ RB_API int RB_CALL RB_PackageIsFull(const RB_Package *package);
  * power): such a file has no movie box and no player opens it. From mp4Path's media data and
  * the index written beside it, every frame whose record is in the index and whose bytes lie
  * wholly in the file is packed again, in its order, into a new file at outPath with the boxes
- * RB_ClosePackage would have written (the frames a block of records had not yet reached the
- * index are lost: at most 24 per stream). outPath is written under outPath + ".part" and
- * renamed when complete; it may name mp4Path itself. frames (may be null) receives the video
- * and audio frames written. Returns one of RB_REPAIR_* or RB_ERR_ARGUMENT; nothing is written
- * unless the result is RB_REPAIR_DONE. */
+ * RB_ClosePackage would have written. The index lists a frame only once its bytes are on
+ * disk; lost are the frames of each stream's block of 25 records still filling, and those of
+ * a block just completed whose bytes had not reached the next 4 KiB of the file. outPath is
+ * written under outPath + ".part" and renamed when complete; it may name mp4Path itself.
+ * frames (may be null) receives the video and audio frames written. Returns one of
+ * RB_REPAIR_* or RB_ERR_ARGUMENT; nothing is written unless the result is RB_REPAIR_DONE. */
 RB_API int RB_CALL RB_RepairFile(const char *mp4Path, const char *indexPath, const char *outPath,
                                  int frames[2]);
 
