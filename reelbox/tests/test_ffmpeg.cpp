@@ -2,6 +2,7 @@
 // size, frame count and duration, decoded without one error, and with samples that equal
 // the input's access units and audio frames.
 #include "access_units.h"
+#include "field_stream.h"
 #include "media_tools.h"
 #include "mp4_layout.h"
 #include "package_fixture.h"
@@ -308,6 +309,41 @@ INSTANTIATE_TEST_SUITE_P(
         name = name.substr(0, name.find('.'));
         return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "");
     });
+
+// Interlaced streams coded as field pictures (PAFF): `reelbox pack` stores each frame's two
+// fields as one sample, so 30 frames at 25 fps last 1.2 s and decode to the stream's frames.
+struct FieldPackCase {
+    const char *name;
+    FieldStreamOptions options;
+};
+
+class FieldPictures : public ::testing::TestWithParam<FieldPackCase> {};
+
+TEST_P(FieldPictures, PackOneSamplePerFrame)
+{
+    TempDir dir;
+    const std::string source = dir.file("fields.h264"), mp4 = dir.file("fields.mp4");
+    writeAll(source, fieldStream(GetParam().options));
+    const CommandResult packed = run(std::string(REELBOX_CLI) + " pack '" + source + "' --fps 25 '" + mp4 + "'");
+    EXPECT_EQ(packed.status, 0) << packed.output;
+    EXPECT_NE(packed.output.find("30 of 30 video frames"), std::string::npos) << packed.output;
+    const auto streams = probeStreams(mp4);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("nb_read_packets"), "30");
+    EXPECT_EQ(streams[0].at("duration"), "1.200000");
+    const std::vector<std::string> expected = checksums(decodedFrames(source));
+    EXPECT_EQ(expected.size(), 30u);
+    EXPECT_EQ(checksums(decodedFrames(mp4)), expected);
+    const CommandResult r = run("ffmpeg -nostdin -v error -i '" + mp4 + "' -f null -");
+    EXPECT_EQ(r.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FieldPictures,
+    ::testing::Values(FieldPackCase{"topFirst", {30, 10, 0, false, false, -1}},
+                      FieldPackCase{"bottomFirstDelimited", {30, 10, 0, true, true, -1}},
+                      FieldPackCase{"orderCountType2", {30, 10, 2, false, false, -1}}),
+    [](const ::testing::TestParamInfo<FieldPackCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace test
