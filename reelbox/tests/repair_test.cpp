@@ -207,9 +207,7 @@ protected:
         closed = readAll(mp4);
         const size_t moov = 36 + be32(&closed[36]);
         ASSERT_EQ(std::string(closed.begin() + long(moov) + 4, closed.begin() + long(moov) + 8), "moov");
-        Bytes cut(closed.begin(), closed.begin() + long(moov));
-        std::fill(cut.begin() + 36, cut.begin() + 40, 0);
-        writeAll(mp4, cut);
+        writeAll(mp4, unclosed(closed));
         index = readAll(kix);
     }
 
@@ -250,20 +248,7 @@ TEST_F(UnclosedRecording, RepairedFileIsTheClosedOneButForItsTimes)
     ASSERT_EQ(repair(mp4, out), RB_REPAIR_DONE);
     const Bytes repaired = readAll(out);
     ASSERT_EQ(repaired.size(), closed.size());
-    // The two times follow version and flags in "mvhd", "tkhd" and "mdhd".
-    std::vector<bool> isTime(closed.size(), false);
-    for (const char *type : {"mvhd", "tkhd", "mdhd"}) {
-        for (auto at = closed.begin(); (at = std::search(at, closed.end(), type, type + 4)) != closed.end(); ++at)
-            std::fill_n(isTime.begin() + (at - closed.begin()) + 8, 8, true);
-    }
-    size_t differing = 0;
-    for (size_t i = 0; i < closed.size(); ++i) {
-        if (repaired[i] != closed[i]) {
-            EXPECT_TRUE(isTime[i]) << "byte " << i;
-            ++differing;
-        }
-    }
-    EXPECT_LE(differing, size_t(5 * 8)); // one movie, two tracks, two media
+    EXPECT_EQ(differencesButTimes(closed, repaired), std::vector<size_t>());
 }
 
 TEST_F(UnclosedRecording, OutputMayReplaceTheInput)
