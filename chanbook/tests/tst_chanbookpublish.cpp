@@ -1,4 +1,5 @@
 #include "chanbooktesthelpers.h"
+#include "limitedprocess.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -6,11 +7,6 @@
 #include <QStandardPaths>
 
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using namespace WALLGRID;
 
@@ -23,35 +19,12 @@ struct Run
     QString errors;
 };
 
-// A process whose files may grow to at most fileSizeLimit bytes (none when 0): a write
-// beyond it fails as on a full disk.
-class LimitedProcess : public QProcess
+// With a fileSizeLimit, the publisher's writes beyond that many bytes fail as on a full disk.
+Run runPublisher(const QStringList& arguments, rlim_t fileSizeLimit = 0)
 {
-public:
-    explicit LimitedProcess(qint64 fileSizeLimit)
-        : m_fileSizeLimit(fileSizeLimit)
-    {
-    }
-
-protected:
-    void setupChildProcess() override
-    {
-#ifdef Q_OS_UNIX
-        if (m_fileSizeLimit == 0)
-            return;
-        ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of killing the process
-        const rlimit limit{rlim_t(m_fileSizeLimit), rlim_t(m_fileSizeLimit)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-#endif
-    }
-
-private:
-    qint64 m_fileSizeLimit;
-};
-
-Run runPublisher(const QStringList& arguments, qint64 fileSizeLimit = 0)
-{
-    LimitedProcess process(fileSizeLimit);
+    LimitedProcess process;
+    if (fileSizeLimit > 0)
+        process.setLimit(RLIMIT_FSIZE, fileSizeLimit);
     process.start(QStringLiteral(CHANBOOK_PUBLISH), arguments);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
