@@ -8,8 +8,8 @@
 #include "benchtiming.h"
 #include "chanbook.h"
 #include "channellists.h"
-#include "channeltreewt.h"
-#include "setcellchannelsdlg.h"
+#include "stage/channeltreewt.h"
+#include "stage/setcellchannelsdlg.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 // in the program. Run offscreen (QT_QPA_PLATFORM=offscreen) or under Xvfb.
 //   bench_stage [rounds]      (default 15 of each)
 
-#include "adjustmatrixcellvideowt.h"
-#include "channelwt.h"
-#include "matrixcellforadjustvideo.h"
-#include "wallgridinit.h"
-#include "wallgridrecords.h"
+#include "stage/adjustmatrixcellvideowt.h"
+#include "stage/channelwt.h"
+#include "stage/matrixcellforadjustvideo.h"
+#include "core/wallgridinit.h"
+#include "core/wallgridrecords.h"
 
 #include "benchtiming.h"
 

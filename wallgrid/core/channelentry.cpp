@@ -1,4 +1,4 @@
-#include "channelentry.h"
+#include "core/channelentry.h"
 
 #include <QTextCodec>
 

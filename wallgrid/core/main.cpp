@@ -1,6 +1,6 @@
 #include "qtsingleapplication.h"
 #include "quitonsignal.h"
-#include "wallgridinit.h"
+#include "core/wallgridinit.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,9 +1,9 @@
-#include "mainwindow.h"
+#include "core/mainwindow.h"
 
-#include "messagebox.h"
+#include "widgets/messagebox.h"
 #include "ui_mainwindow.h"
-#include "wallgridbusiness.h"
-#include "wallgridsignals.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 
 #include <QApplication>
 #include <QMenu>

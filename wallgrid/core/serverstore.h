@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wallgridrecords.h"
+#include "core/wallgridrecords.h"
 
 #include <QList>
 #include <QMap>

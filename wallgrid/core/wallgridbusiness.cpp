@@ -1,9 +1,9 @@
-#include "wallgridbusiness.h"
+#include "core/wallgridbusiness.h"
 
-#include "channelentry.h"
+#include "core/channelentry.h"
 #include "relaydesk.h"
-#include "wallgridinit.h"
-#include "wallgridsignals.h"
+#include "core/wallgridinit.h"
+#include "core/wallgridsignals.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chanbook.h"
-#include "serverstore.h"
-#include "wallgridrecords.h"
+#include "core/serverstore.h"
+#include "core/wallgridrecords.h"
 #include "zosingleton.h"
 
 #include <QDateTime>

@@ -1,11 +1,11 @@
-#include "wallgridinit.h"
+#include "core/wallgridinit.h"
 
 #include "crashdump.h"
-#include "mainwindow.h"
+#include "core/mainwindow.h"
 #include "qtsingleapplication.h"
-#include "setcellchannelsdlg.h"
-#include "wallgridbusiness.h"
-#include "wallgridsignals.h"
+#include "stage/setcellchannelsdlg.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

@@ -1,4 +1,4 @@
-#include "wallgridsignals.h"
+#include "core/wallgridsignals.h"
 
 namespace WALLGRID {
 

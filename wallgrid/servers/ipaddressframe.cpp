@@ -1,6 +1,6 @@
-#include "ipaddressframe.h"
+#include "servers/ipaddressframe.h"
 
-#include "iplineedit.h"
+#include "servers/iplineedit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

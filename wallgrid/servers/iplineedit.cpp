@@ -1,4 +1,4 @@
-#include "iplineedit.h"
+#include "servers/iplineedit.h"
 
 #include <QIntValidator>
 #include <QKeyEvent>

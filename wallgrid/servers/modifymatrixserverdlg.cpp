@@ -1,8 +1,8 @@
-#include "modifymatrixserverdlg.h"
+#include "servers/modifymatrixserverdlg.h"
 
-#include "intvalidator.h"
+#include "widgets/intvalidator.h"
 #include "ui_modifymatrixserverdlg.h"
-#include "wallgridbusiness.h"
+#include "core/wallgridbusiness.h"
 
 #include <QToolTip>
 #include <QUuid>

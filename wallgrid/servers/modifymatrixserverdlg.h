@@ -1,7 +1,7 @@
 #pragma once
 
-#include "moveabledialog.h"
-#include "wallgridrecords.h"
+#include "widgets/moveabledialog.h"
+#include "core/wallgridrecords.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "serverselectwt.h"
+#include "servers/serverselectwt.h"
 
-#include "wallgridbusiness.h"
-#include "wallgridsignals.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "adjustmatrixcellnumwt.h"
+#include "stage/adjustmatrixcellnumwt.h"
 
-#include "matrixcellforadjustnum.h"
-#include "matrixcelllist.h"
+#include "stage/matrixcellforadjustnum.h"
+#include "stage/matrixcelllist.h"
 
 #include <QGridLayout>
 #include <QMouseEvent>

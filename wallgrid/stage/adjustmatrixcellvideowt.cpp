@@ -1,8 +1,8 @@
-#include "adjustmatrixcellvideowt.h"
+#include "stage/adjustmatrixcellvideowt.h"
 
-#include "matrixcellforadjustvideo.h"
-#include "matrixcelllist.h"
-#include "wallgridbusiness.h"
+#include "stage/matrixcellforadjustvideo.h"
+#include "stage/matrixcelllist.h"
+#include "core/wallgridbusiness.h"
 
 #include <QGridLayout>
 

@@ -1,8 +1,8 @@
-#include "arrangescreendlg.h"
+#include "stage/arrangescreendlg.h"
 
-#include "intvalidator.h"
+#include "widgets/intvalidator.h"
 #include "ui_arrangescreendlg.h"
-#include "wallgridsignals.h"
+#include "core/wallgridsignals.h"
 
 #include <QSignalBlocker>
 #include <QToolTip>

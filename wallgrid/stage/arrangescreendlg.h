@@ -1,6 +1,6 @@
 #pragma once
 
-#include "moveabledialog.h"
+#include "widgets/moveabledialog.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "cellimages.h"
+#include "stage/cellimages.h"
 
 #include <QCache>
 

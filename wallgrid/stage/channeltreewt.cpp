@@ -1,6 +1,6 @@
-#include "channeltreewt.h"
+#include "stage/channeltreewt.h"
 
-#include "nofocusstyleditemdelegate.h"
+#include "widgets/nofocusstyleditemdelegate.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "channelwt.h"
+#include "stage/channelwt.h"
 
 namespace WALLGRID {
 

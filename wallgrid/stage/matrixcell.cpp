@@ -1,6 +1,6 @@
-#include "matrixcell.h"
+#include "stage/matrixcell.h"
 
-#include "cellimages.h"
+#include "stage/cellimages.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "matrixcellforadjustnum.h"
+#include "stage/matrixcellforadjustnum.h"
 
 #include <QPainter>
 

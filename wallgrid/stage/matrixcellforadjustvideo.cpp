@@ -1,6 +1,6 @@
-#include "matrixcellforadjustvideo.h"
+#include "stage/matrixcellforadjustvideo.h"
 
-#include "channelwt.h"
+#include "stage/channelwt.h"
 
 #include <QGridLayout>
 #include <QPainter>

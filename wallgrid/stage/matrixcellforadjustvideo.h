@@ -1,6 +1,6 @@
 #pragma once
 
-#include "matrixcell.h"
+#include "stage/matrixcell.h"
 
 #include <QList>
 

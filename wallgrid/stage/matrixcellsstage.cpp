@@ -1,4 +1,4 @@
-#include "matrixcellsstage.h"
+#include "stage/matrixcellsstage.h"
 
 #include "ui_matrixcellsstage.h"
 

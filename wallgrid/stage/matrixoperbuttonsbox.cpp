@@ -1,4 +1,4 @@
-#include "matrixoperbuttonsbox.h"
+#include "stage/matrixoperbuttonsbox.h"
 
 #include "ui_matrixoperbuttonsbox.h"
 

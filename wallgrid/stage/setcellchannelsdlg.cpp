@@ -1,12 +1,12 @@
-#include "setcellchannelsdlg.h"
+#include "stage/setcellchannelsdlg.h"
 
-#include "channeltreewt.h"
-#include "intvalidator.h"
-#include "messagebox.h"
-#include "nofocusstyleditemdelegate.h"
+#include "stage/channeltreewt.h"
+#include "widgets/intvalidator.h"
+#include "widgets/messagebox.h"
+#include "widgets/nofocusstyleditemdelegate.h"
 #include "ui_setcellchannelsdlg.h"
-#include "wallgridbusiness.h"
-#include "wallgridsignals.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chanbook.h"
-#include "moveabledialog.h"
+#include "widgets/moveabledialog.h"
 
 #include <memory>
 

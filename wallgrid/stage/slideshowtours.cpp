@@ -1,6 +1,6 @@
-#include "slideshowtours.h"
+#include "stage/slideshowtours.h"
 
-#include "wallgridbusiness.h"
+#include "core/wallgridbusiness.h"
 
 #include <QTimer>
 

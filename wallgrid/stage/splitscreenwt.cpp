@@ -1,4 +1,4 @@
-#include "splitscreenwt.h"
+#include "stage/splitscreenwt.h"
 
 #include "ui_splitscreenwt.h"
 

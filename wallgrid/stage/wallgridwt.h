@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chanbook.h"
-#include "wallgridrecords.h"
+#include "core/wallgridrecords.h"
 
 #include <QMap>
 #include <QWidget>

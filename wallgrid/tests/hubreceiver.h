@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wallgridsignals.h"
+#include "core/wallgridsignals.h"
 
 #include <QApplication>
 #include <QThread>

@@ -2,9 +2,9 @@
 // through a move, so the events go to the window as the window system would send them,
 // and Qt's own press grab carries the moves and the release from the pressed cell to the
 // grid.
-#include "adjustmatrixcellnumwt.h"
-#include "matrixcellforadjustnum.h"
-#include "wallgridinit.h"
+#include "stage/adjustmatrixcellnumwt.h"
+#include "stage/matrixcellforadjustnum.h"
+#include "core/wallgridinit.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,13 +1,13 @@
 // The video grid: building, selecting, placing its cells, and what its splits send through
 // the business object (to the recording SDK here; the test of the stage sends to a real
 // simulator).
-#include "adjustmatrixcellvideowt.h"
-#include "channelwt.h"
+#include "stage/adjustmatrixcellvideowt.h"
+#include "stage/channelwt.h"
 #include "invokedtest.h"
-#include "matrixcellforadjustvideo.h"
+#include "stage/matrixcellforadjustvideo.h"
 #include "recordingwall.h"
-#include "wallgridbusiness.h"
-#include "wallgridinit.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridinit.h"
 
 #include <QDir>
 #include <QLayout>

@@ -1,8 +1,8 @@
 // The arrangement dialog driven through the keyboard: rows x columns always equals the
 // screen count, and "Next" closes it only with both counts entered.
-#include "arrangescreendlg.h"
-#include "wallgridinit.h"
-#include "wallgridsignals.h"
+#include "stage/arrangescreendlg.h"
+#include "core/wallgridinit.h"
+#include "core/wallgridsignals.h"
 
 #include <QApplication>
 #include <QLabel>

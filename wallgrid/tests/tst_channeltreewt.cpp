@@ -1,6 +1,6 @@
 // The channel tree on its own: building from groups and channels, the check-box rules,
 // the search filter and what it hands back as checked channels.
-#include "channeltreewt.h"
+#include "stage/channeltreewt.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "moveabledialog.h"
-#include "nofocusstyleditemdelegate.h"
+#include "widgets/moveabledialog.h"
+#include "widgets/nofocusstyleditemdelegate.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "intvalidator.h"
-#include "ipaddressframe.h"
-#include "iplineedit.h"
+#include "widgets/intvalidator.h"
+#include "servers/ipaddressframe.h"
+#include "servers/iplineedit.h"
 
 #include <QApplication>
 #include <QSignalSpy>

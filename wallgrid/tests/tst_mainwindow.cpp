@@ -1,11 +1,11 @@
 // The main window on its own: its quit and show paths as a table, the title bar, and the
 // status bar for the hub's notifications.
 #include "invokedtest.h"
-#include "mainwindow.h"
+#include "core/mainwindow.h"
 #include "messageboxcatcher.h"
 #include "servertestdata.h"
-#include "wallgridbusiness.h"
-#include "wallgridsignals.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 
 #include <QLabel>
 #include <QMenu>

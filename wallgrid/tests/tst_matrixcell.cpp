@@ -1,8 +1,8 @@
 // The cells paint what the operator reads off the wall: checked on rendered pixels.
-#include "channelwt.h"
-#include "matrixcellforadjustnum.h"
-#include "matrixcellforadjustvideo.h"
-#include "wallgridinit.h"
+#include "stage/channelwt.h"
+#include "stage/matrixcellforadjustnum.h"
+#include "stage/matrixcellforadjustvideo.h"
+#include "core/wallgridinit.h"
 
 #include <QApplication>
 #include <QFontMetrics>

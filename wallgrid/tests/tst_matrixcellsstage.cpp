@@ -1,14 +1,14 @@
 // The stage with its two pages, and a split made on its video grid reaching a real
 // matrixsim on loopback, read back with `matrixsim --dump`.
-#include "adjustmatrixcellnumwt.h"
-#include "adjustmatrixcellvideowt.h"
+#include "stage/adjustmatrixcellnumwt.h"
+#include "stage/adjustmatrixcellvideowt.h"
 #include "hubreceiver.h"
 #include "invokedtest.h"
-#include "matrixcellforadjustvideo.h"
-#include "matrixcellsstage.h"
+#include "stage/matrixcellforadjustvideo.h"
+#include "stage/matrixcellsstage.h"
 #include "matrixsimprocess.h"
-#include "wallgridbusiness.h"
-#include "wallgridinit.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridinit.h"
 
 #include <QDir>
 #include <QJsonArray>

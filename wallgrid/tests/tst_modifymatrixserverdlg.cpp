@@ -1,9 +1,9 @@
-#include "ipaddressframe.h"
-#include "iplineedit.h"
-#include "modifymatrixserverdlg.h"
+#include "servers/ipaddressframe.h"
+#include "servers/iplineedit.h"
+#include "servers/modifymatrixserverdlg.h"
 #include "servertestdata.h"
-#include "wallgridbusiness.h"
-#include "wallgridinit.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridinit.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "serverstore.h"
+#include "core/serverstore.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

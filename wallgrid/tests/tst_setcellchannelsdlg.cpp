@@ -1,14 +1,14 @@
 // The set-channels dialog against a recording SDK, with a real channel file that the
 // business object's watch reads: filling at start, set with its limits, search, slide-show
 // controls, reset and a republished list.
-#include "channeltreewt.h"
+#include "stage/channeltreewt.h"
 #include "invokedtest.h"
 #include "messageboxcatcher.h"
 #include "recordedcalls.h"
 #include "recordingwall.h"
-#include "setcellchannelsdlg.h"
-#include "wallgridbusiness.h"
-#include "wallgridsignals.h"
+#include "stage/setcellchannelsdlg.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "invokedtest.h"
 #include "recordedcalls.h"
 #include "recordingwall.h"
-#include "slideshowtours.h"
-#include "wallgridbusiness.h"
+#include "stage/slideshowtours.h"
+#include "core/wallgridbusiness.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The split pop-up and the operation buttons box on their own.
-#include "matrixoperbuttonsbox.h"
-#include "splitscreenwt.h"
+#include "stage/matrixoperbuttonsbox.h"
+#include "stage/splitscreenwt.h"
 
 #include <QApplication>
 #include <QPushButton>

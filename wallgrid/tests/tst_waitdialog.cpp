@@ -1,4 +1,4 @@
-#include "waitdialog.h"
+#include "widgets/waitdialog.h"
 
 #include <QLabel>
 #include <QMovie>

@@ -1,12 +1,12 @@
 // The business object's connection half against a recording Relaydesk SDK: what reaches
 // the SDK, what the callbacks turn into, the channel-file watch, start-up and shutdown.
-#include "channelentry.h"
+#include "core/channelentry.h"
 #include "recordedcalls.h"
 #include "recordingwall.h"
-#include "wallgridbusiness.h"
+#include "core/wallgridbusiness.h"
 #include "hubreceiver.h"
 #include "invokedtest.h"
-#include "wallgridsignals.h"
+#include "core/wallgridsignals.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The business object with the real Relaydesk SDK stand-in and a real matrixsim over
 // loopback: connection states and layout reports arrive on the GUI thread through the hub.
 #include "matrixsimprocess.h"
-#include "wallgridbusiness.h"
+#include "core/wallgridbusiness.h"
 #include "hubreceiver.h"
 #include "invokedtest.h"
-#include "wallgridsignals.h"
+#include "core/wallgridsignals.h"
 
 #include <QApplication>
 #include <QDir>

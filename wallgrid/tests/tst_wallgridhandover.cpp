@@ -1,7 +1,7 @@
 #include "processstatus.h"
 #include "programcopy.h"
 #include "qtsingleapplication.h"
-#include "wallgridinit.h"
+#include "core/wallgridinit.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "qtsingleapplication.h"
-#include "wallgridinit.h"
+#include "core/wallgridinit.h"
 
 #include <QFile>
 #include <QIcon>

@@ -1,10 +1,10 @@
 // The start sequence in this process, as the running Wallgrid: it shows the main window
 // centred, and a second start of the real program shows the window again after it was
 // hidden to the tray.
-#include "mainwindow.h"
+#include "core/mainwindow.h"
 #include "programcopy.h"
 #include "qtsingleapplication.h"
-#include "wallgridinit.h"
+#include "core/wallgridinit.h"
 
 #include <QDesktopWidget>
 #include <QProcess>

@@ -1,21 +1,21 @@
 // The workspace against a recording SDK, whose callbacks the test fires: which SDK calls
 // the buttons and hub notifications lead to, and what the grids and buttons show.
-#include "adjustmatrixcellnumwt.h"
-#include "adjustmatrixcellvideowt.h"
-#include "channelwt.h"
+#include "stage/adjustmatrixcellnumwt.h"
+#include "stage/adjustmatrixcellvideowt.h"
+#include "stage/channelwt.h"
 #include "invokedtest.h"
-#include "matrixcellforadjustnum.h"
-#include "matrixcellforadjustvideo.h"
+#include "stage/matrixcellforadjustnum.h"
+#include "stage/matrixcellforadjustvideo.h"
 #include "messageboxcatcher.h"
 #include "modalanswer.h"
-#include "modifymatrixserverdlg.h"
+#include "servers/modifymatrixserverdlg.h"
 #include "recordedcalls.h"
 #include "recordingwall.h"
 #include "servertestdata.h"
-#include "waitdialog.h"
-#include "wallgridbusiness.h"
-#include "wallgridsignals.h"
-#include "wallgridwt.h"
+#include "widgets/waitdialog.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
+#include "stage/wallgridwt.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,20 +1,20 @@
 // Renders Wallgrid's dialogs with the shipped Chinese translation and style sheet into PNG
 // files for the documentation. Run through scripts/screenshots (under Xvfb).
 //   wallgrid_screenshots OUTPUT_DIR
-#include "adjustmatrixcellnumwt.h"
-#include "adjustmatrixcellvideowt.h"
-#include "arrangescreendlg.h"
-#include "ipaddressframe.h"
-#include "iplineedit.h"
-#include "matrixcellforadjustnum.h"
-#include "matrixcellforadjustvideo.h"
-#include "matrixcellsstage.h"
-#include "messagebox.h"
-#include "modifymatrixserverdlg.h"
-#include "serverselectwt.h"
-#include "waitdialog.h"
-#include "wallgridbusiness.h"
-#include "wallgridinit.h"
+#include "stage/adjustmatrixcellnumwt.h"
+#include "stage/adjustmatrixcellvideowt.h"
+#include "stage/arrangescreendlg.h"
+#include "servers/ipaddressframe.h"
+#include "servers/iplineedit.h"
+#include "stage/matrixcellforadjustnum.h"
+#include "stage/matrixcellforadjustvideo.h"
+#include "stage/matrixcellsstage.h"
+#include "widgets/messagebox.h"
+#include "servers/modifymatrixserverdlg.h"
+#include "servers/serverselectwt.h"
+#include "widgets/waitdialog.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridinit.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,19 +3,19 @@
 // the simulator's own wall window showing the same wall. Run through scripts/screenshots
 // (under Xvfb).
 //   workspace_screenshots OUTPUT_DIR
-#include "adjustmatrixcellnumwt.h"
-#include "adjustmatrixcellvideowt.h"
+#include "stage/adjustmatrixcellnumwt.h"
+#include "stage/adjustmatrixcellvideowt.h"
 #include "channellists.h"
-#include "channeltreewt.h"
-#include "mainwindow.h"
-#include "matrixcellforadjustnum.h"
-#include "matrixcellforadjustvideo.h"
+#include "stage/channeltreewt.h"
+#include "core/mainwindow.h"
+#include "stage/matrixcellforadjustnum.h"
+#include "stage/matrixcellforadjustvideo.h"
 #include "matrixsimprocess.h"
 #include "modalanswer.h"
-#include "setcellchannelsdlg.h"
+#include "stage/setcellchannelsdlg.h"
 #include "servertestdata.h"
-#include "wallgridbusiness.h"
-#include "wallgridinit.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridinit.h"
 #include "wallview.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "moveabledialog.h"
+#include "widgets/moveabledialog.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "nofocusstyleditemdelegate.h"
+#include "widgets/nofocusstyleditemdelegate.h"
 
 namespace WALLGRID {
 

@@ -1,4 +1,4 @@
-#include "waitdialog.h"
+#include "widgets/waitdialog.h"
 
 #include "ui_waitdialog.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// A Relaydesk SDK that only records: for unit tests of code that drives the SDK. Linking
-// the object library relaydesk_recording puts these four exported functions in the test
-// program, where they win over the real library's.
+// A Relaydesk SDK that only records: for unit tests of code that drives the SDK. A test
+// links the object library relaydesk_recording instead of the real library (relaydesk),
+// so these four exported functions are the only SDK it has.
 //
 // Every SDK call is logged as one text, e.g. "setWallSize(2,6)" or
 // "setScreenOrder([2,0,1],3)". With RELAYDESK_RECORDING_LOG set, each text is also appended

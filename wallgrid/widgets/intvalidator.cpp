@@ -1,4 +1,4 @@
-#include "intvalidator.h"
+#include "widgets/intvalidator.h"
 
 namespace WALLGRID {
 
