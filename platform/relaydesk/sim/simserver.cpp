@@ -130,6 +130,10 @@ void SimServer::release(SimClient* client)
 {
     client->deleteLater();
     m_clients.remove(client);
+    if (client != m_arranger)
+        return;
+    m_arranger = nullptr;
+    log(QStringLiteral("client#%1 left the wall in arrange mode").arg(client->id()));
 }
 
 void SimServer::handle(SimClient* client, const QJsonObject& message)
@@ -162,6 +166,8 @@ void SimServer::handle(SimClient* client, const QJsonObject& message)
     }
     log(QStringLiteral("client#%1 %2").arg(client->id()).arg(describe(message)));
     m_unsaved = m_unsaved || changed;
+    if (op == QLatin1String("setArrangeMode"))
+        m_arranger = m_wall.arrangeMode() ? client : nullptr;
 }
 
 void SimServer::greet(SimClient* client, const QJsonObject& message)

@@ -51,7 +51,8 @@ public:
 private:
     void accept();
     void retryAcceptingLater();
-    // Forgets a client that left or was dropped.
+    // Forgets a client that left or was dropped. One that leaves the wall in arrange mode
+    // (a program killed midway) is logged: the wall stays so, as a real server's does.
     void release(SimClient* client);
     void handle(SimClient* client, const QJsonObject& message);
     void greet(SimClient* client, const QJsonObject& message);
@@ -67,6 +68,7 @@ private:
     Limits m_limits;
     int m_maxClients; // what the limits and the descriptors allow
     QSet<SimClient*> m_clients;
+    SimClient* m_arranger = nullptr; // the client that turned arrange mode on, while it is on
     WallState m_wall;
     std::unique_ptr<StateWriter> m_stateWriter; // none without a state file
     bool m_unsaved = false;

@@ -220,6 +220,8 @@ private slots:
     void floodingClientDoesNotStarveOthers_data();
     void floodingClientDoesNotStarveOthers();
     void clientStoppedMidMessageIsDropped();
+    void clientLeavingInArrangeModeIsLogged_data();
+    void clientLeavingInArrangeModeIsLogged();
     void idleClientsDoNotLockOthersOut_data();
     void idleClientsDoNotLockOthersOut();
     void refusesBadStateFile();
@@ -548,6 +550,43 @@ void TestMatrixSim::clientStoppedMidMessageIsDropped()
              qPrintable(sim.output()));
     // Quiet between messages is fine.
     QCOMPARE(idle.layout().value(QStringLiteral("op")).toString(), QStringLiteral("layout"));
+}
+
+void TestMatrixSim::clientLeavingInArrangeModeIsLogged_data()
+{
+    QTest::addColumn<bool>("endsArrangeMode");
+    QTest::addColumn<QByteArray>("lastBytes");
+    QTest::addColumn<QString>("leaving"); // how the log tells it went
+    QTest::newRow("hangs up in arrange mode") << false << QByteArray() << QStringLiteral("client#2 disconnected");
+    QTest::newRow("dropped in arrange mode") << false << frame(3, "xyz") << QStringLiteral("client#2 dropped");
+    QTest::newRow("ends arrange mode, then hangs up") << true << QByteArray() << QStringLiteral("client#2 disconnected");
+}
+
+// As a Wallgrid killed while the operator arranges the screens: the wall stays in arrange
+// mode, as a real server's may, and the log says who left it so.
+void TestMatrixSim::clientLeavingInArrangeModeIsLogged()
+{
+    QFETCH(bool, endsArrangeMode);
+    QFETCH(QByteArray, lastBytes);
+    QFETCH(QString, leaving);
+
+    MatrixSimProcess sim(stateFile());
+    QVERIFY(sim.start(freeLoopbackPort()));
+    WireClient observer;
+    QVERIFY(observer.connectTo(sim.port()));
+    {
+        WireClient arranger;
+        QVERIFY(arranger.connectTo(sim.port()));
+        arranger.send(op("setArrangeMode", {{"on", true}}));
+        if (endsArrangeMode)
+            arranger.send(op("setArrangeMode", {{"on", false}}));
+        QCOMPARE(arranger.layout().value(QStringLiteral("arrangeMode")).toBool(), !endsArrangeMode);
+        if (!lastBytes.isEmpty())
+            arranger.sendRaw(lastBytes);
+    }
+    QVERIFY2(sim.waitForOutput(leaving), qPrintable(sim.output()));
+    QCOMPARE(observer.layout().value(QStringLiteral("arrangeMode")).toBool(), !endsArrangeMode);
+    QCOMPARE(sim.output().contains(QLatin1String("client#2 left the wall in arrange mode")), !endsArrangeMode);
 }
 
 void TestMatrixSim::idleClientsDoNotLockOthersOut_data()
