@@ -86,9 +86,11 @@ public:
     void addAllChannels(const QList<ChannelInfo>& channels);
     void endWrite();
     // Whether the last endWrite() published the list, flushed to the disk: false when
-    // the file could not be written or flushed (the list published before stays), or
-    // when readers would refuse it: larger than maxFileSize, or groups nested deeper
-    // than maxNestingDepth (counting "ChannelTree" and a level for channels).
+    // the file could not be written or flushed (the list published before stays; only
+    // when the folder's flush after the rename fails is the new list in place, but not
+    // sure to survive a power cut), or when readers would refuse it: larger than
+    // maxFileSize, or groups nested deeper than maxNestingDepth (counting "ChannelTree"
+    // and a level for channels).
     bool lastWritePublished() const;
 
 private:
