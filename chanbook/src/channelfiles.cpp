@@ -8,6 +8,7 @@
 
 #ifdef Q_OS_WIN
 #include <QCryptographicHash>
+#include <algorithm>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -18,8 +19,6 @@
 #include <thread>
 #include <unistd.h>
 #endif
-
-#include <algorithm>
 
 namespace WALLGRID {
 namespace ChannelFiles {
@@ -185,9 +184,11 @@ public:
     {
         for (qint64 done = 0; done < bytes.size();) {
             const ssize_t written = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (written < 0 && errno != EINTR)
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
                 return false;
-            done += std::max<ssize_t>(written, 0);
+            done += written;
         }
         return true;
     }
