@@ -1,6 +1,7 @@
 #include "stage/matrixcell.h"
 
 #include "stage/cellimages.h"
+#include "widgets/stylebackground.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -76,7 +77,7 @@ void MatrixCell::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const CellImage background = CellImages::find(
         *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state), [this] { return rect(); },
-        [&](QPainter& imagePainter) { style()->drawPrimitive(QStyle::PE_Widget, &option, &imagePainter, this); });
+        [this](QPainter& imagePainter) { paintStyleBackground(this, imagePainter); });
     painter.drawImage(background.offset, background.image);
     painter.end();
     QWidget::paintEvent(event);
