@@ -68,8 +68,10 @@ public:
     int fd = -1;
     uint64_t generation = 0;
     Clock::time_point deadline;
-    Clock::time_point lastHeard; // when the server last sent anything
-    bool pinged = false;         // since then
+    // When the server last completed a message: bytes alone prove nothing, a server stuck
+    // inside a frame may still trickle them.
+    Clock::time_point lastHeard;
+    bool pinged = false; // since then
     QByteArray output;
     MessageReader reader;
 
@@ -143,8 +145,6 @@ public:
             if (got > 0) {
                 reader.append(buffer, int(got));
                 read += int(got);
-                lastHeard = Clock::now();
-                pinged = false;
                 continue;
             }
             if (got == 0)
@@ -248,11 +248,12 @@ void NetworkWall::postRestart(Command command)
 }
 
 int NetworkWall::setCallbacks(void* context, RelaydeskConnectStateCallback connectState,
-                              void*, RelaydeskLayoutCallback layout, void*, void*)
+                              RelaydeskRefusedCallback refused, RelaydeskLayoutCallback layout, void*, void*)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_context = context;
     m_connectStateCallback = connectState;
+    m_refusedCallback = refused;
     m_layoutCallback = layout;
     return RELAYDESK_OK;
 }
@@ -398,6 +399,24 @@ void NetworkWall::reportLayout(uint64_t generation, const RelaydeskLayoutReport&
         callback(context, &report);
 }
 
+void NetworkWall::reportRefusal(uint64_t generation, const QJsonObject& message)
+{
+    RelaydeskRefusedCallback callback = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (generation != m_generation)
+            return;
+        callback = m_refusedCallback;
+        context = m_context;
+    }
+    if (!callback)
+        return;
+    const QByteArray request = message.value(QStringLiteral("request")).toString().toUtf8();
+    const QByteArray reason = message.value(QStringLiteral("reason")).toString().toUtf8();
+    callback(context, request.constData(), reason.constData());
+}
+
 bool NetworkWall::handleCommands(Link& link)
 {
     std::deque<Command> commands;
@@ -488,14 +507,14 @@ void NetworkWall::run()
         QJsonObject message;
         MessageReader::Result result = MessageReader::Result::NeedMore;
         while (link.fd >= 0 && (result = link.reader.next(&message)) == MessageReader::Result::Message) {
+            link.lastHeard = Clock::now();
+            link.pinged = false;
             if (link.state == Link::Greeting) {
                 if (!checkHello(message).isEmpty()) {
                     fail(RELAYDESK_STATUS_PROTOCOL);
                     break;
                 }
                 link.state = Link::Connected;
-                link.lastHeard = Clock::now();
-                link.pinged = false;
                 reportStatus(generation, RELAYDESK_STATUS_CONNECTED);
             } else if (message.value(QStringLiteral("op")).toString() == QLatin1String("layout")) {
                 RelaydeskLayoutReport report;
@@ -504,6 +523,8 @@ void NetworkWall::run()
                     break;
                 }
                 reportLayout(generation, report);
+            } else if (message.value(QStringLiteral("op")).toString() == QLatin1String("refused")) {
+                reportRefusal(generation, message);
             }
             // Other messages are for other clients (state dumps); newer servers may add more.
         }

@@ -26,9 +26,10 @@ class NetworkWall final : public MatrixWallControl
 public:
     static constexpr int connectTimeoutMs = 3000; // TCP connect plus the server's greeting
     static constexpr int flushTimeoutMs = 1000;   // for queued operations on disconnect
-    // A connected server that has said nothing for pingAfterMs is pinged; one that then
-    // stays silent for answerTimeoutMs more is reported lost (a hung server keeps taking
-    // bytes into its socket buffer, so writing alone never notices).
+    // A connected server that has completed no message for pingAfterMs is pinged; one
+    // that then completes none for answerTimeoutMs more is reported lost (a hung server
+    // keeps taking bytes into its socket buffer, so writing alone never notices; one stuck
+    // inside a frame may keep sending bytes, so reading them proves nothing either).
     static constexpr int pingAfterMs = 1000;
     static constexpr int answerTimeoutMs = 3000;
 
@@ -38,7 +39,7 @@ public:
 
     int connectServer(const char* ipv4Address, int port) override;
     int disconnectServer() override;
-    int setCallbacks(void* context, RelaydeskConnectStateCallback connectState, void* reserved1,
+    int setCallbacks(void* context, RelaydeskConnectStateCallback connectState, RelaydeskRefusedCallback refused,
                      RelaydeskLayoutCallback layout, void* reserved2, void* reserved3) override;
     bool isConnected() const override;
     int requestLayout() override;
@@ -77,6 +78,7 @@ private:
     // Callbacks, on the network thread, only for the caller's current connection.
     void reportStatus(uint64_t generation, int status);
     void reportLayout(uint64_t generation, const RelaydeskLayoutReport& report);
+    void reportRefusal(uint64_t generation, const QJsonObject& message);
 
     mutable std::mutex m_mutex;
     std::deque<Command> m_commands;
@@ -85,6 +87,7 @@ private:
     void* m_context = nullptr;
     RelaydeskConnectStateCallback m_connectStateCallback = nullptr;
     RelaydeskLayoutCallback m_layoutCallback = nullptr;
+    RelaydeskRefusedCallback m_refusedCallback = nullptr;
     RelaydeskLayoutReport m_lastLayout{};
     bool m_hasLayout = false;
     std::atomic<int> m_lastStatus{-1};

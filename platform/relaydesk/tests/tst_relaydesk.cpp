@@ -5,9 +5,12 @@
 #include "relaydesk.h"
 #include "relaydeskwire.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
 
 #include <condition_variable>
 #include <cstring>
@@ -25,6 +28,7 @@ struct Observed
     std::mutex mutex;
     std::vector<int> statuses;
     std::vector<RelaydeskLayoutReport> layouts;
+    std::vector<std::pair<std::string, std::string>> refusals; // request, reason
     std::vector<std::thread::id> threads;
     bool requestLayoutOnConnect = true;
 };
@@ -45,6 +49,13 @@ void onLayout(void*, const RelaydeskLayoutReport* report)
 {
     std::lock_guard<std::mutex> lock(g_observed->mutex);
     g_observed->layouts.push_back(*report);
+    g_observed->threads.push_back(std::this_thread::get_id());
+}
+
+void onRefused(void*, const char* request, const char* reason)
+{
+    std::lock_guard<std::mutex> lock(g_observed->mutex);
+    g_observed->refusals.emplace_back(request, reason);
     g_observed->threads.push_back(std::this_thread::get_id());
 }
 
@@ -78,8 +89,11 @@ private slots:
     void garbageFromServerIsProtocolFailure();
     void lossIsReportedOnce();
     void quietServerStaysFrozenServerIsLost();
+    void stuckServerIsLost_data();
+    void stuckServerIsLost();
     void disconnectFlushesQueuedOperationsAndStaysSilent();
     void reconnectWhileAnswersArriveSucceeds();
+    void refusalReachesItsCallback();
 
 private:
     bool waitForStatuses(size_t count, int timeoutMs = 5000);
@@ -103,11 +117,12 @@ void TestRelaydesk::init()
 {
     m_observed.statuses.clear();
     m_observed.layouts.clear();
+    m_observed.refusals.clear();
     m_observed.threads.clear();
     m_observed.requestLayoutOnConnect = true;
     m_wall = GetWallgrid();
     QVERIFY(m_wall);
-    QCOMPARE(m_wall->setCallbacks(m_wall, &onConnectState, nullptr, &onLayout, nullptr, nullptr), 0);
+    QCOMPARE(m_wall->setCallbacks(m_wall, &onConnectState, &onRefused, &onLayout, nullptr, nullptr), 0);
 }
 
 void TestRelaydesk::cleanup()
@@ -288,6 +303,51 @@ void TestRelaydesk::quietServerStaysFrozenServerIsLost()
     QCOMPARE(m_wall->splitScreen(0, 9), int(RELAYDESK_NOT_CONNECTED));
 }
 
+void TestRelaydesk::stuckServerIsLost_data()
+{
+    QTest::addColumn<QByteArray>("frameStart"); // sent after the greeting, then a byte every 0.5 s
+    QByteArray length(4, '\0');
+    qToBigEndian(quint32(200000), length.data());
+    QTest::newRow("silent after its greeting") << QByteArray();
+    QTest::newRow("trickling inside a frame that never completes") << length;
+}
+
+void TestRelaydesk::stuckServerIsLost()
+{
+    QFETCH(QByteArray, frameStart);
+
+    // Neither answers a ping: the pong could only come behind the frame.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> socket;
+    QTimer trickle;
+    trickle.setInterval(500);
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        socket = server.nextPendingConnection();
+        socket->write(relaydesk::encodeMessage(relaydesk::helloMessage(QStringLiteral("test"))));
+        if (!frameStart.isEmpty()) {
+            socket->write(frameStart);
+            trickle.start();
+        }
+    });
+    connect(&trickle, &QTimer::timeout, &server, [&socket] {
+        if (socket)
+            socket->write("x", 1);
+    });
+    m_observed.requestLayoutOnConnect = false;
+    m_wall->connectServer("127.0.0.1", server.serverPort());
+    QVERIFY(waitForStatuses(1));
+    QElapsedTimer stuckFor;
+    stuckFor.start();
+    QVERIFY(waitForStatuses(2, 10000));
+    const qint64 detectedAfterMs = stuckFor.elapsed();
+    qInfo("reported lost after %lld ms", detectedAfterMs);
+    QCOMPARE(statuses(), (std::vector<int>{RELAYDESK_STATUS_CONNECTED, RELAYDESK_STATUS_LOST}));
+    // As soon as a frozen server (above): the ping, then the time-out for its answer.
+    QVERIFY2(detectedAfterMs < 5000, qPrintable(QString::number(detectedAfterMs)));
+    QVERIFY(!m_wall->isConnected());
+}
+
 void TestRelaydesk::disconnectFlushesQueuedOperationsAndStaysSilent()
 {
     m_wall->connectServer("127.0.0.1", m_sim->port());
@@ -311,6 +371,25 @@ void TestRelaydesk::reconnectWhileAnswersArriveSucceeds()
         for (int i = 0; i < 5; ++i)
             m_wall->requestLayout(); // answers on their way while the next connect starts
     }
+}
+
+void TestRelaydesk::refusalReachesItsCallback()
+{
+    m_wall->connectServer("127.0.0.1", m_sim->port());
+    QVERIFY(waitForStatuses(1));
+    QCOMPARE(m_wall->splitScreen(0, 7), 0); // no server splits a screen into 7
+    QCOMPARE(m_wall->splitScreen(0, 9), 0);
+    QVERIFY(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> lock(m_observed.mutex);
+        return !m_observed.refusals.empty();
+    }, 5000));
+    QTest::qWait(200);
+    std::lock_guard<std::mutex> lock(m_observed.mutex);
+    QCOMPARE(m_observed.refusals.size(), size_t(1));
+    QCOMPARE(m_observed.refusals.front().first, std::string("splitScreen"));
+    QVERIFY(QString::fromStdString(m_observed.refusals.front().second).contains("7"));
+    QVERIFY(m_observed.threads.back() != std::this_thread::get_id());
+    QCOMPARE(m_observed.statuses, std::vector<int>{0}); // the connection stays
 }
 
 QTEST_GUILESS_MAIN(TestRelaydesk)
