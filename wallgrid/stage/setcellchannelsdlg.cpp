@@ -63,6 +63,8 @@ SetCellChannelsDlg::SetCellChannelsDlg(QWidget* parent)
     connect(m_ui->searchEdit, &QLineEdit::textChanged, this, &SetCellChannelsDlg::slotSearchEditTextChanged);
     connect(m_ui->searchBt, &QPushButton::clicked, this, &SetCellChannelsDlg::slotSearchBtClicked);
     connect(m_ui->slideShow, &QCheckBox::stateChanged, this, &SetCellChannelsDlg::slotSlideShowCheckBoxStateChanged);
+    connect(m_ui->treeWt, &ChannelTreeWt::signalCheckedChannelsChanged, this, &SetCellChannelsDlg::updateCheckedCount);
+    updateCheckedCount();
     g_instance = this;
 }
 
@@ -117,19 +119,24 @@ SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, 
     return dialog;
 }
 
-void SetCellChannelsDlg::reloadChannelTree()
+bool SetCellChannelsDlg::reloadChannelTree()
 {
     if (!g_instance)
         new SetCellChannelsDlg; // lives, hidden, until the program ends
     ChannelTreeWt* tree = g_instance->channelTree();
-    tree->clearChannelTree();
     QList<GroupInfo> groups;
     QList<ChannelInfo> channels;
     readChannelList(groups, channels);
-    tree->addChannelGroups(groups);
-    tree->addChannels(channels);
+    if (!tree->setChannelList(groups, channels))
+        return false;
     // The search still stands in the field: the new list is shown through it too.
     tree->filterChannelTree(tree->filterText());
+    return true;
+}
+
+void SetCellChannelsDlg::updateCheckedCount()
+{
+    m_ui->checkedCountLabel->setText(QObject::tr("Ticked: %1").arg(m_ui->treeWt->checkedChannelCount()));
 }
 
 void SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
@@ -157,7 +164,8 @@ void SetCellChannelsDlg::slotSetBtClicked()
         return;
     }
     if (count > maxChannels) {
-        inform(this, QObject::tr("The Max  selection channels count:%1").arg(maxChannels));
+        inform(this, QObject::tr("The Max  selection channels count:%1").arg(maxChannels) + QLatin1Char('\n')
+                         + QObject::tr("Ticked: %1").arg(count));
         return;
     }
     const bool slideShow = m_ui->slideShow->isChecked();

@@ -39,8 +39,10 @@ public:
     // Shows the dialog for the screen, centred on the parent; made on first use.
     // currentSplit: the screen's windows now (0: unknown, the split box stays as it is).
     static SetCellChannelsDlg* openSetCellChannelsDlg(QWidget* parent, int screenNumber, int currentSplit = 0);
-    // Reads the channel list again into the tree; makes the (hidden) dialog on first use.
-    static void reloadChannelTree();
+    // Reads the channel list again into the tree, keeping the check marks of channels that
+    // are still listed; makes the (hidden) dialog on first use. False when the list was
+    // the one shown: then nothing changed.
+    static bool reloadChannelTree();
     // One read cycle of the channel list; empty lists when there is none.
     static void readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels);
     // The dialog, or null before its first use.
@@ -70,6 +72,7 @@ protected:
 
 private:
     bool intervalIsValid() const;
+    void updateCheckedCount();
 
     std::unique_ptr<Ui::SetCellChannelsDlg> m_ui;
     int m_targetScreenNumber = -1;
