@@ -10,11 +10,14 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace WALLGRID {
 
 namespace {
 
 SetCellChannelsDlg* g_instance = nullptr;
+const QSize dialogSize(397, 474);
 
 void inform(QWidget* parent, const QString& text)
 {
@@ -50,7 +53,7 @@ SetCellChannelsDlg::SetCellChannelsDlg(QWidget* parent)
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    resize(397, 474);
+    resize(dialogSize);
     m_ui->intervalTime->setValidator(new IntValidator(minIntervalSeconds, maxIntervalSeconds, this));
     m_ui->splitScreen->setItemDelegate(new NoFocusStyledItemDelegate(m_ui->splitScreen));
     m_ui->searchEdit->installEventFilter(this);
@@ -102,11 +105,18 @@ SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, 
 {
     SetCellChannelsDlg* dialog = g_instance;
     if (dialog) {
-        // setParent resets the window flags: the dialog then shows inside the parent.
+        // setParent resets the window flags: the dialog then shows inside the parent, and
+        // follows its resizes.
+        if (QWidget* old = dialog->parentWidget())
+            old->removeEventFilter(dialog);
         dialog->setParent(parent);
-        if (parent)
+        if (parent) {
+            parent->installEventFilter(dialog);
+            dialog->resize(dialogSize);
             dialog->move(int((parent->width() - dialog->width()) * 0.5),
                          int((parent->height() - dialog->height()) * 0.5));
+            dialog->keepInsideParent();
+        }
         dialog->hide();
         dialog->show();
         dialog->raise();
@@ -215,8 +225,21 @@ void SetCellChannelsDlg::slotSlideShowCheckBoxStateChanged(int state)
     m_ui->splitScreen->setEnabled(on); // the split is the slide show's window count
 }
 
+void SetCellChannelsDlg::keepInsideParent()
+{
+    const QWidget* parent = parentWidget();
+    if (!parent || isWindow())
+        return;
+    resize(dialogSize.boundedTo(parent->size()));
+    const int x = std::clamp(pos().x(), 0, std::max(0, parent->width() - width()));
+    const int y = std::clamp(pos().y(), 0, std::max(0, parent->height() - height()));
+    move(x, y);
+}
+
 bool SetCellChannelsDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        keepInsideParent();
     if (watched == m_ui->searchEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)

@@ -72,6 +72,9 @@ protected:
 
 private:
     bool intervalIsValid() const;
+    // Shown inside a parent: its own size where there is room, and always within the
+    // parent, so "Set" and "Cancel" stay reachable after the window shrinks.
+    void keepInsideParent();
     void updateCheckedCount();
 
     std::unique_ptr<Ui::SetCellChannelsDlg> m_ui;

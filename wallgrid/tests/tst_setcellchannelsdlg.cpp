@@ -106,6 +106,8 @@ private slots:
     void slideShowControlsFollowTheCheckBox();
     void resetHidesTheDialogAndKeepsCheckMarks();
     void tickedCountShowsBesideSet();
+    void staysInsideItsParentAfterResizes_data();
+    void staysInsideItsParentAfterResizes();
     void republishKeepsTheMarksOfListedChannels_data();
     void republishKeepsTheMarksOfListedChannels();
 
@@ -313,6 +315,41 @@ void TestSetCellChannelsDlg::resetHidesTheDialogAndKeepsCheckMarks()
     QVERIFY(!dialog->isVisible());
     QCOMPARE(tree()->checkedChannelCount(), 2);
     tree()->uncheckAllItems();
+}
+
+void TestSetCellChannelsDlg::staysInsideItsParentAfterResizes_data()
+{
+    QTest::addColumn<QSize>("openedIn");
+    QTest::addColumn<QPoint>("movedTo"); // where the operator dragged it, in the parent
+    QTest::addColumn<QSize>("resizedTo");
+    QTest::newRow("restored from a large window") << QSize(1600, 1000) << QPoint(1150, 500) << QSize(800, 600);
+    QTest::newRow("dragged half out, then a small resize") << QSize(800, 600) << QPoint(600, 300) << QSize(790, 590);
+    QTest::newRow("window lower than the dialog") << QSize(1600, 1000) << QPoint(600, 263) << QSize(900, 380);
+    QTest::newRow("window narrower than the dialog") << QSize(1600, 1000) << QPoint(600, 263) << QSize(300, 700);
+}
+
+void TestSetCellChannelsDlg::staysInsideItsParentAfterResizes()
+{
+    QFETCH(QSize, openedIn);
+    QFETCH(QPoint, movedTo);
+    QFETCH(QSize, resizedTo);
+    m_workspace.resize(openedIn);
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(&m_workspace, 1);
+    dialog->move(movedTo);
+    m_workspace.resize(resizedTo);
+    QVERIFY(m_workspace.rect().contains(dialog->geometry()));
+    // "Set" and "Cancel" are whole and inside the window.
+    for (const char* name : {"setBt", "cancelBt"}) {
+        auto* button = child<QPushButton>(name);
+        const QRect inParent(button->mapTo(&m_workspace, QPoint(0, 0)), button->size());
+        QVERIFY2(m_workspace.rect().contains(inParent), name);
+        QVERIFY2(button->isVisible() && button->height() >= button->minimumHeight(), name);
+    }
+    // Room again: the dialog takes its own size back.
+    m_workspace.resize(openedIn);
+    QCOMPARE(dialog->size(), QSize(397, 474));
+    dialog->hide();
+    m_workspace.resize(800, 600);
 }
 
 void TestSetCellChannelsDlg::tickedCountShowsBesideSet()
