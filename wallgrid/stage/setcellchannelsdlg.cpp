@@ -133,10 +133,13 @@ bool SetCellChannelsDlg::reloadChannelTree()
 {
     if (!g_instance)
         new SetCellChannelsDlg; // lives, hidden, until the program ends
-    ChannelTreeWt* tree = g_instance->channelTree();
     QList<GroupInfo> groups;
     QList<ChannelInfo> channels;
-    readChannelList(groups, channels);
+    // A list that cannot be read (removed, cut short, not a list) is no news: the last
+    // good tree stays as the operator left it, check marks and all.
+    if (!readChannelList(groups, channels))
+        return false;
+    ChannelTreeWt* tree = g_instance->channelTree();
     if (!tree->setChannelList(groups, channels))
         return false;
     // The search still stands in the field: the new list is shown through it too.
@@ -149,14 +152,16 @@ void SetCellChannelsDlg::updateCheckedCount()
     m_ui->checkedCountLabel->setText(QObject::tr("Ticked: %1").arg(m_ui->treeWt->checkedChannelCount()));
 }
 
-void SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
+bool SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
 {
     auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
-    if (chanbook.beginRead()) {
+    const bool loaded = chanbook.beginRead();
+    if (loaded) {
         chanbook.getAllGroups(groups);
         chanbook.getAllChannels(channels);
     }
     chanbook.endRead();
+    return loaded;
 }
 
 bool SetCellChannelsDlg::intervalIsValid() const

@@ -40,11 +40,12 @@ public:
     // currentSplit: the screen's windows now (0: unknown, the split box stays as it is).
     static SetCellChannelsDlg* openSetCellChannelsDlg(QWidget* parent, int screenNumber, int currentSplit = 0);
     // Reads the channel list again into the tree, keeping the check marks of channels that
-    // are still listed; makes the (hidden) dialog on first use. False when the list was
-    // the one shown: then nothing changed.
+    // are still listed; makes the (hidden) dialog on first use. False when nothing changed:
+    // the list is the one shown, or no list can be read (the tree then stays as it is).
     static bool reloadChannelTree();
-    // One read cycle of the channel list; empty lists when there is none.
-    static void readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels);
+    // One read cycle of the channel list; false, and the lists untouched, when there is
+    // none or it cannot be read.
+    static bool readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels);
     // The dialog, or null before its first use.
     static SetCellChannelsDlg* instance();
 
