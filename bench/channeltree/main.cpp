@@ -94,7 +94,10 @@ int main(int argc, char* argv[])
     }
 
     const bench::Timing read = timedRounds(rounds, [] { readCycle(); });
-    const bench::Timing reload = timedRounds(rounds, [] { SetCellChannelsDlg::reloadChannelTree(); });
+    // A reload rebuilds only for a list other than the one shown: forget it between rounds.
+    const bench::Timing reload = timedRounds(rounds, [] { SetCellChannelsDlg::reloadChannelTree(); },
+                                             [&] { tree->clearChannelTree(); });
+    const bench::Timing reloadSame = timedRounds(rounds, [] { SetCellChannelsDlg::reloadChannelTree(); });
     const bench::Timing rebuild = timedRounds(rounds, [&] {
         tree->clearChannelTree();
         tree->addChannelGroups(list.groups);
@@ -125,6 +128,7 @@ int main(int argc, char* argv[])
     std::printf("%-44s %9s %9s   %s\n", "", "median", "best", "goal");
     row("Chanbook read cycle (begin/get/get/end)", read);
     row("reloadChannelTree (read + rebuild)", reload, reload.median() <= reloadGoalMs ? "<= 150: met" : "<= 150: NOT met");
+    row("  the same list again (read + compare)", reloadSame);
     row("  tree rebuild alone (clear + add)", rebuild);
     row("search for one channel name", filterOne, filterOne.median() <= filterGoalMs ? "<= 50: met" : "<= 50: NOT met");
     char label[64];

@@ -492,6 +492,10 @@
         <translation>%1（设备 %2，通道 %3）：%4</translation>
     </message>
     <message>
+        <source>Ticked: %1</source>
+        <translation>已勾选：%1</translation>
+    </message>
+    <message>
         <source>The matrix server refused the request &quot;%1&quot;: %2</source>
         <translation>矩阵服务器拒绝了请求“%1”：%2</translation>
     </message>

@@ -31,13 +31,35 @@ void setSubtreeCheckState(QTreeWidgetItem* item, Qt::CheckState state)
     }
 }
 
-bool hasUncheckedChild(const QTreeWidgetItem* item)
+// Checked when all children are, unchecked when none has a tick, partly checked otherwise.
+Qt::CheckState stateFromChildren(const QTreeWidgetItem* item)
 {
+    int checked = 0;
+    int unchecked = 0;
     for (int i = 0; i < item->childCount(); ++i) {
-        if (item->child(i)->checkState(0) == Qt::Unchecked)
-            return true;
+        const Qt::CheckState state = item->child(i)->checkState(0);
+        checked += state == Qt::Checked ? 1 : 0;
+        unchecked += state == Qt::Unchecked ? 1 : 0;
     }
-    return false;
+    if (checked == item->childCount())
+        return Qt::Checked;
+    return unchecked == item->childCount() ? Qt::Unchecked : Qt::PartiallyChecked;
+}
+
+// Gives every group the state of its children, deepest first.
+void refreshGroupStates(QTreeWidgetItem* item)
+{
+    if (item->type() != ChannelTreeWt::GroupItem || item->childCount() == 0)
+        return;
+    for (int i = 0; i < item->childCount(); ++i)
+        refreshGroupStates(item->child(i));
+    item->setCheckState(0, stateFromChildren(item));
+}
+
+// What identifies a channel across lists: group, device and channel index.
+QString channelIdentity(const ChannelInfo& channel)
+{
+    return channel.groupUid + QChar(0) + channel.deviceId + QChar(0) + QString::number(channel.channelIndex);
 }
 
 // In the tree, or below an item that may still get there.
@@ -88,8 +110,43 @@ void ChannelTreeWt::setItemChangedConnected(bool connected)
         disconnect(this, &QTreeWidget::itemChanged, this, &ChannelTreeWt::slotTreeItemChanged);
 }
 
+bool ChannelTreeWt::setChannelList(const QList<GroupInfo>& groups, const QList<ChannelInfo>& channels)
+{
+    if (m_listKnown && groups == m_groups && channels == m_channels)
+        return false;
+    QSet<QString> ticked;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        if ((*it)->type() == ChannelItem && (*it)->checkState(0) == Qt::Checked)
+            ticked.insert(channelIdentity((*it)->data(0, ChannelRole).value<ChannelInfo>()));
+    }
+    clearChannelTree();
+    addChannelGroups(groups);
+    addChannels(channels);
+    setItemChangedConnected(false);
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        if ((*it)->type() == ChannelItem && ticked.contains(channelIdentity((*it)->data(0, ChannelRole).value<ChannelInfo>())))
+            (*it)->setCheckState(0, Qt::Checked);
+    }
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        refreshGroupStates(topLevelItem(i));
+    setItemChangedConnected(true);
+    m_listKnown = true;
+    m_groups = groups;
+    m_channels = channels;
+    emit signalCheckedChannelsChanged();
+    return true;
+}
+
+void ChannelTreeWt::forgetChannelList()
+{
+    m_listKnown = false;
+    m_groups.clear();
+    m_channels.clear();
+}
+
 void ChannelTreeWt::addChannelGroups(const QList<GroupInfo>& groups)
 {
+    forgetChannelList();
     setItemChangedConnected(false);
     for (const GroupInfo& group : groups) {
         QTreeWidgetItem* item = makeItem(GroupItem, group.groupName, group.groupUid);
@@ -118,6 +175,7 @@ void ChannelTreeWt::addChannelGroups(const QList<GroupInfo>& groups)
 
 void ChannelTreeWt::addChannels(const QList<ChannelInfo>& channels)
 {
+    forgetChannelList();
     setItemChangedConnected(false);
     // Children are handed over per group in one go: far cheaper than one insertion each.
     QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> children;
@@ -148,6 +206,7 @@ void ChannelTreeWt::clearChannelTree()
     clear();
     qDeleteAll(unplaced);
     m_groupItems.clear();
+    forgetChannelList();
 }
 
 void ChannelTreeWt::slotTreeItemChanged(QTreeWidgetItem* item, int)
@@ -156,8 +215,9 @@ void ChannelTreeWt::slotTreeItemChanged(QTreeWidgetItem* item, int)
     const Qt::CheckState state = item->checkState(0);
     setSubtreeCheckState(item, state);
     for (QTreeWidgetItem* ancestor = item->parent(); ancestor; ancestor = ancestor->parent())
-        ancestor->setCheckState(0, hasUncheckedChild(ancestor) ? Qt::Unchecked : Qt::Checked);
+        ancestor->setCheckState(0, stateFromChildren(ancestor));
     setItemChangedConnected(true);
+    emit signalCheckedChannelsChanged();
 }
 
 bool ChannelTreeWt::isCheckedChannel(const QTreeWidgetItem* item) const
@@ -206,12 +266,14 @@ void ChannelTreeWt::uncheckAllItems()
     for (QTreeWidgetItemIterator it(this); *it; ++it)
         (*it)->setCheckState(0, Qt::Unchecked);
     setItemChangedConnected(true);
+    emit signalCheckedChannelsChanged();
 }
 
 void ChannelTreeWt::showAllItems()
 {
     for (QTreeWidgetItemIterator it(this); *it; ++it)
         (*it)->setHidden(false);
+    emit signalCheckedChannelsChanged();
 }
 
 void ChannelTreeWt::filterChannelTree(const QString& text)
@@ -236,6 +298,7 @@ void ChannelTreeWt::filterChannelTree(const QString& text)
         for (int i = 0; i < item->childCount(); ++i)
             shownBelowMatch.insert(item->child(i));
     }
+    emit signalCheckedChannelsChanged();
 }
 
 } // namespace WALLGRID

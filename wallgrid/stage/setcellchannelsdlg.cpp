@@ -10,11 +10,14 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace WALLGRID {
 
 namespace {
 
 SetCellChannelsDlg* g_instance = nullptr;
+const QSize dialogSize(397, 474);
 
 void inform(QWidget* parent, const QString& text)
 {
@@ -38,7 +41,7 @@ SetCellChannelsDlg::SetCellChannelsDlg(QWidget* parent)
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    resize(397, 474);
+    resize(dialogSize);
     m_ui->intervalTime->setValidator(new IntValidator(minIntervalSeconds, maxIntervalSeconds, this));
     m_ui->splitScreen->setItemDelegate(new NoFocusStyledItemDelegate(m_ui->splitScreen));
     m_ui->searchEdit->installEventFilter(this);
@@ -51,6 +54,8 @@ SetCellChannelsDlg::SetCellChannelsDlg(QWidget* parent)
     connect(m_ui->searchEdit, &QLineEdit::textChanged, this, &SetCellChannelsDlg::slotSearchEditTextChanged);
     connect(m_ui->searchBt, &QPushButton::clicked, this, &SetCellChannelsDlg::slotSearchBtClicked);
     connect(m_ui->slideShow, &QCheckBox::stateChanged, this, &SetCellChannelsDlg::slotSlideShowCheckBoxStateChanged);
+    connect(m_ui->treeWt, &ChannelTreeWt::signalCheckedChannelsChanged, this, &SetCellChannelsDlg::updateCheckedCount);
+    updateCheckedCount();
     g_instance = this;
 }
 
@@ -88,11 +93,18 @@ SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, 
 {
     SetCellChannelsDlg* dialog = g_instance;
     if (dialog) {
-        // setParent resets the window flags: the dialog then shows inside the parent.
+        // setParent resets the window flags: the dialog then shows inside the parent, and
+        // follows its resizes.
+        if (QWidget* old = dialog->parentWidget())
+            old->removeEventFilter(dialog);
         dialog->setParent(parent);
-        if (parent)
+        if (parent) {
+            parent->installEventFilter(dialog);
+            dialog->resize(dialogSize);
             dialog->move(int((parent->width() - dialog->width()) * 0.5),
                          int((parent->height() - dialog->height()) * 0.5));
+            dialog->keepInsideParent();
+        }
         dialog->hide();
         dialog->show();
         dialog->raise();
@@ -105,29 +117,39 @@ SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, 
     return dialog;
 }
 
-void SetCellChannelsDlg::reloadChannelTree()
+bool SetCellChannelsDlg::reloadChannelTree()
 {
     if (!g_instance)
         new SetCellChannelsDlg; // lives, hidden, until the program ends
-    ChannelTreeWt* tree = g_instance->channelTree();
-    tree->clearChannelTree();
     QList<GroupInfo> groups;
     QList<ChannelInfo> channels;
-    readChannelList(groups, channels);
-    tree->addChannelGroups(groups);
-    tree->addChannels(channels);
+    // A list that cannot be read (removed, cut short, not a list) is no news: the last
+    // good tree stays as the operator left it, check marks and all.
+    if (!readChannelList(groups, channels))
+        return false;
+    ChannelTreeWt* tree = g_instance->channelTree();
+    if (!tree->setChannelList(groups, channels))
+        return false;
     // The search still stands in the field: the new list is shown through it too.
     tree->filterChannelTree(tree->filterText());
+    return true;
 }
 
-void SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
+void SetCellChannelsDlg::updateCheckedCount()
+{
+    m_ui->checkedCountLabel->setText(QObject::tr("Ticked: %1").arg(m_ui->treeWt->checkedChannelCount()));
+}
+
+bool SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
 {
     auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
-    if (chanbook.beginRead()) {
+    const bool loaded = chanbook.beginRead();
+    if (loaded) {
         chanbook.getAllGroups(groups);
         chanbook.getAllChannels(channels);
     }
     chanbook.endRead();
+    return loaded;
 }
 
 bool SetCellChannelsDlg::intervalIsValid() const
@@ -145,7 +167,8 @@ void SetCellChannelsDlg::slotSetBtClicked()
         return;
     }
     if (count > maxChannels) {
-        inform(this, QObject::tr("The Max  selection channels count:%1").arg(maxChannels));
+        inform(this, QObject::tr("The Max  selection channels count:%1").arg(maxChannels) + QLatin1Char('\n')
+                         + QObject::tr("Ticked: %1").arg(count));
         return;
     }
     const bool slideShow = m_ui->slideShow->isChecked();
@@ -195,8 +218,21 @@ void SetCellChannelsDlg::slotSlideShowCheckBoxStateChanged(int state)
     m_ui->splitScreen->setEnabled(on); // the split is the slide show's window count
 }
 
+void SetCellChannelsDlg::keepInsideParent()
+{
+    const QWidget* parent = parentWidget();
+    if (!parent || isWindow())
+        return;
+    resize(dialogSize.boundedTo(parent->size()));
+    const int x = std::clamp(pos().x(), 0, std::max(0, parent->width() - width()));
+    const int y = std::clamp(pos().y(), 0, std::max(0, parent->height() - height()));
+    move(x, y);
+}
+
 bool SetCellChannelsDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        keepInsideParent();
     if (watched == m_ui->searchEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)

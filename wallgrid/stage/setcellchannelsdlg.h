@@ -39,10 +39,13 @@ public:
     // Shows the dialog for the screen, centred on the parent; made on first use.
     // currentSplit: the screen's windows now (0: unknown, the split box stays as it is).
     static SetCellChannelsDlg* openSetCellChannelsDlg(QWidget* parent, int screenNumber, int currentSplit = 0);
-    // Reads the channel list again into the tree; makes the (hidden) dialog on first use.
-    static void reloadChannelTree();
-    // One read cycle of the channel list; empty lists when there is none.
-    static void readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels);
+    // Reads the channel list again into the tree, keeping the check marks of channels that
+    // are still listed; makes the (hidden) dialog on first use. False when nothing changed:
+    // the list is the one shown, or no list can be read (the tree then stays as it is).
+    static bool reloadChannelTree();
+    // One read cycle of the channel list; false, and the lists untouched, when there is
+    // none or it cannot be read.
+    static bool readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels);
     // The dialog, or null before its first use.
     static SetCellChannelsDlg* instance();
 
@@ -70,6 +73,10 @@ protected:
 
 private:
     bool intervalIsValid() const;
+    // Shown inside a parent: its own size where there is room, and always within the
+    // parent, so "Set" and "Cancel" stay reachable after the window shrinks.
+    void keepInsideParent();
+    void updateCheckedCount();
 
     std::unique_ptr<Ui::SetCellChannelsDlg> m_ui;
     int m_targetScreenNumber = -1;

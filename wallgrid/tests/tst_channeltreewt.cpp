@@ -45,11 +45,11 @@ void check(ChannelTreeWt& tree, const QString& text, Qt::CheckState state = Qt::
     target->setCheckState(0, state);
 }
 
-QStringList checkedTexts(ChannelTreeWt& tree)
+QStringList checkedTexts(ChannelTreeWt& tree, Qt::CheckState state = Qt::Checked)
 {
     QStringList texts;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        if ((*it)->checkState(0) == Qt::Checked)
+        if ((*it)->checkState(0) == state)
             texts << (*it)->text(0);
     }
     return texts;
@@ -113,33 +113,40 @@ void TestChannelTreeWt::checkRules_data()
 {
     QTest::addColumn<QStringList>("clicks");   // "+text" checks, "-text" unchecks, in order
     QTest::addColumn<QStringList>("checked");  // every checked item afterwards, tree order
+    QTest::addColumn<QStringList>("partly");   // every partly checked group: some ticks inside
 
+    const QStringList all{"北京", "海淀", "中关村", "Campus east", "Campus west", "Library cam", "Gate CAM", "Lobby"};
     QTest::newRow("group checks its whole subtree")
-        << QStringList{"+海淀"} << QStringList{"海淀", "中关村", "Campus east", "Campus west", "Library cam"};
-    QTest::newRow("unchecking a channel unchecks every ancestor")
+        << QStringList{"+海淀"} << QStringList{"海淀", "中关村", "Campus east", "Campus west", "Library cam"}
+        << QStringList{"北京"};
+    QTest::newRow("unchecking a channel leaves its ancestors partly checked")
         << QStringList{"+北京", "-Campus east"}
-        << QStringList{"Campus west", "Library cam", "Gate CAM", "Lobby"};
+        << QStringList{"Campus west", "Library cam", "Gate CAM", "Lobby"} << QStringList{"北京", "海淀", "中关村"};
     QTest::newRow("last channel of a group checks the group only")
-        << QStringList{"+Campus east", "+Campus west"} << QStringList{"中关村", "Campus east", "Campus west"};
+        << QStringList{"+Campus east", "+Campus west"} << QStringList{"中关村", "Campus east", "Campus west"}
+        << QStringList{"北京", "海淀"};
     QTest::newRow("last channel checks the chain when siblings are checked")
-        << QStringList{"+Library cam", "+Campus east", "+Gate CAM", "+Lobby", "+Campus west"}
-        << QStringList{"北京", "海淀", "中关村", "Campus east", "Campus west", "Library cam", "Gate CAM", "Lobby"};
-    QTest::newRow("unchecking a group clears its subtree and ancestors")
-        << QStringList{"+北京", "-中关村"} << QStringList{"Library cam", "Gate CAM", "Lobby"};
+        << QStringList{"+Library cam", "+Campus east", "+Gate CAM", "+Lobby", "+Campus west"} << all << QStringList();
+    QTest::newRow("unchecking a group clears its subtree only")
+        << QStringList{"+北京", "-中关村"} << QStringList{"Library cam", "Gate CAM", "Lobby"} << QStringList{"北京", "海淀"};
+    QTest::newRow("clicking a partly checked group checks all of it")
+        << QStringList{"+Lobby", "+北京"} << all << QStringList();
+    QTest::newRow("unchecking the last tick clears the chain")
+        << QStringList{"+Campus east", "-Campus east"} << QStringList() << QStringList();
 }
 
 void TestChannelTreeWt::checkRules()
 {
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, checked);
+    QFETCH(QStringList, partly);
     ChannelTreeWt tree;
     fill(tree);
     for (const QString& click : clicks)
         check(tree, click.mid(1), click.startsWith('+') ? Qt::Checked : Qt::Unchecked);
     QCOMPARE(checkedTexts(tree), checked);
-    // Ancestors are only ever checked or unchecked, never partly.
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
-        QVERIFY((*it)->checkState(0) != Qt::PartiallyChecked);
+    // A collapsed group shows whether ticks hide inside it.
+    QCOMPARE(checkedTexts(tree, Qt::PartiallyChecked), partly);
 }
 
 void TestChannelTreeWt::filter_data()

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,21 +31,38 @@ WallgridBusiness& business()
 }
 
 // `groups` groups "Group g" of `perGroup` channels "Camera g-c" each.
-void publish(int groups, int perGroup, const QString& suffix = QString())
+QList<GroupInfo> groupList(int groups, const QString& suffix = QString())
 {
-    QList<GroupInfo> groupList;
+    QList<GroupInfo> list;
+    for (int g = 0; g < groups; ++g)
+        list << GroupInfo{QStringLiteral("g%1").arg(g), QStringLiteral("Group %1%2").arg(g).arg(suffix), QString()};
+    return list;
+}
+
+QList<ChannelInfo> channelList(int groups, int perGroup, const QString& suffix = QString(),
+                               const QString& device = QStringLiteral("dev"))
+{
     QList<ChannelInfo> channels;
     for (int g = 0; g < groups; ++g) {
-        const QString uid = QStringLiteral("g%1").arg(g);
-        groupList << GroupInfo{uid, QStringLiteral("Group %1%2").arg(g).arg(suffix), QString()};
         for (int c = 0; c < perGroup; ++c)
-            channels << ChannelInfo{QStringLiteral("dev%1").arg(g), c, QStringLiteral("Camera %1-%2%3").arg(g).arg(c).arg(suffix), uid};
+            channels << ChannelInfo{device + QString::number(g), c,
+                                    QStringLiteral("Camera %1-%2%3").arg(g).arg(c).arg(suffix), QStringLiteral("g%1").arg(g)};
     }
+    return channels;
+}
+
+void publish(const QList<GroupInfo>& groupList, const QList<ChannelInfo>& channels)
+{
     auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
     chanbook.beginWrite();
     chanbook.addAllGroups(groupList);
     chanbook.addAllChannels(channels);
     chanbook.endWrite();
+}
+
+void publish(int groups, int perGroup, const QString& suffix = QString())
+{
+    publish(groupList(groups, suffix), channelList(groups, perGroup, suffix));
 }
 
 template <typename T>
@@ -87,7 +105,13 @@ private slots:
     void searchFilterSurvivesAReload();
     void slideShowControlsFollowTheCheckBox();
     void resetHidesTheDialogAndKeepsCheckMarks();
-    void republishedListReplacesTheTreeWhileOpen();
+    void tickedCountShowsBesideSet();
+    void staysInsideItsParentAfterResizes_data();
+    void staysInsideItsParentAfterResizes();
+    void republishKeepsTheMarksOfListedChannels_data();
+    void republishKeepsTheMarksOfListedChannels();
+    void unreadableListKeepsTheLastGoodTree_data();
+    void unreadableListKeepsTheLastGoodTree();
 
 private:
     QTemporaryDir m_programDir;
@@ -177,7 +201,10 @@ void TestSetCellChannelsDlg::setRefusals_data()
     const QString badInterval = QObject::tr("The interval time must be %1 to %2 seconds").arg(5).arg(3600);
     QTest::newRow("none checked") << 0 << "30" << QObject::tr("Please select channels to set");
     QTest::newRow("108 go through") << 108 << "30" << "";
-    QTest::newRow("109 refused") << 109 << "30" << QObject::tr("The Max  selection channels count:%1").arg(108);
+    // It says how many are ticked: ticks in collapsed groups are easy to miss.
+    QTest::newRow("109 refused") << 109 << "30"
+                                 << QObject::tr("The Max  selection channels count:%1").arg(108) + "\n"
+                                        + QObject::tr("Ticked: %1").arg(109);
     QTest::newRow("interval below range") << 2 << "3" << badInterval;
     QTest::newRow("interval empty") << 2 << "" << badInterval;
 }
@@ -292,17 +319,144 @@ void TestSetCellChannelsDlg::resetHidesTheDialogAndKeepsCheckMarks()
     tree()->uncheckAllItems();
 }
 
-void TestSetCellChannelsDlg::republishedListReplacesTheTreeWhileOpen()
+void TestSetCellChannelsDlg::staysInsideItsParentAfterResizes_data()
+{
+    QTest::addColumn<QSize>("openedIn");
+    QTest::addColumn<QPoint>("movedTo"); // where the operator dragged it, in the parent
+    QTest::addColumn<QSize>("resizedTo");
+    QTest::newRow("restored from a large window") << QSize(1600, 1000) << QPoint(1150, 500) << QSize(800, 600);
+    QTest::newRow("dragged half out, then a small resize") << QSize(800, 600) << QPoint(600, 300) << QSize(790, 590);
+    QTest::newRow("window lower than the dialog") << QSize(1600, 1000) << QPoint(600, 263) << QSize(900, 380);
+    QTest::newRow("window narrower than the dialog") << QSize(1600, 1000) << QPoint(600, 263) << QSize(300, 700);
+}
+
+void TestSetCellChannelsDlg::staysInsideItsParentAfterResizes()
+{
+    QFETCH(QSize, openedIn);
+    QFETCH(QPoint, movedTo);
+    QFETCH(QSize, resizedTo);
+    m_workspace.resize(openedIn);
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(&m_workspace, 1);
+    dialog->move(movedTo);
+    m_workspace.resize(resizedTo);
+    QVERIFY(m_workspace.rect().contains(dialog->geometry()));
+    // "Set" and "Cancel" are whole and inside the window.
+    for (const char* name : {"setBt", "cancelBt"}) {
+        auto* button = child<QPushButton>(name);
+        const QRect inParent(button->mapTo(&m_workspace, QPoint(0, 0)), button->size());
+        QVERIFY2(m_workspace.rect().contains(inParent), name);
+        QVERIFY2(button->isVisible() && button->height() >= button->minimumHeight(), name);
+    }
+    // Room again: the dialog takes its own size back.
+    m_workspace.resize(openedIn);
+    QCOMPARE(dialog->size(), QSize(397, 474));
+    dialog->hide();
+    m_workspace.resize(800, 600);
+}
+
+void TestSetCellChannelsDlg::tickedCountShowsBesideSet()
 {
     SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(&m_workspace, 1);
+    auto* count = child<QLabel>("checkedCountLabel");
+    QCOMPARE(count->text(), QObject::tr("Ticked: %1").arg(0));
+    tree()->topLevelItem(1)->setCheckState(0, Qt::Checked); // a group of 4
+    QCOMPARE(count->text(), QObject::tr("Ticked: %1").arg(4));
+    tree()->topLevelItem(1)->child(0)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(count->text(), QObject::tr("Ticked: %1").arg(3));
+    QCOMPARE(tree()->topLevelItem(1)->checkState(0), Qt::PartiallyChecked);
+    // What "Set" would send: hidden channels do not count.
+    tree()->filterChannelTree(QStringLiteral("Camera 1-1"));
+    QCOMPARE(count->text(), QObject::tr("Ticked: %1").arg(1));
+    tree()->filterChannelTree(QString());
+    QCOMPARE(count->text(), QObject::tr("Ticked: %1").arg(3));
+    tree()->uncheckAllItems();
+    QCOMPARE(count->text(), QObject::tr("Ticked: %1").arg(0));
+    dialog->hide();
+}
+
+void TestSetCellChannelsDlg::republishKeepsTheMarksOfListedChannels_data()
+{
+    QTest::addColumn<QList<GroupInfo>>("groups");
+    QTest::addColumn<QList<ChannelInfo>>("channels");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QStringList>("ticked"); // the texts of the ticked channels afterwards
+    QTest::addColumn<int>("firstGroupState");
+
+    QTest::newRow("the same list") << groupList(2) << channelList(2, 3) << false
+                                   << QStringList{"Camera 0-0", "Camera 0-1"} << int(Qt::PartiallyChecked);
+    QTest::newRow("renamed") << groupList(2, " new") << channelList(2, 3, " new") << true
+                             << QStringList{"Camera 0-0 new", "Camera 0-1 new"} << int(Qt::PartiallyChecked);
+    QTest::newRow("a ticked channel gone") << groupList(2) << channelList(2, 3).mid(1) << true
+                                           << QStringList{"Camera 0-1"} << int(Qt::PartiallyChecked);
+    QTest::newRow("the ticked ones all that is left") << groupList(1) << channelList(1, 2) << true
+                                                      << QStringList{"Camera 0-0", "Camera 0-1"} << int(Qt::Checked);
+    QTest::newRow("other devices") << groupList(2) << channelList(2, 3, QString(), "cam") << true << QStringList()
+                                   << int(Qt::Unchecked);
+}
+
+void TestSetCellChannelsDlg::republishKeepsTheMarksOfListedChannels()
+{
+    QFETCH(QList<GroupInfo>, groups);
+    QFETCH(QList<ChannelInfo>, channels);
+    QFETCH(bool, changed);
+    QFETCH(QStringList, ticked);
+    QFETCH(int, firstGroupState);
+    publish(groupList(2), channelList(2, 3));
+    SetCellChannelsDlg::reloadChannelTree();
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(&m_workspace, 1);
     checkFirstChannels(2);
+    QTreeWidgetItem* firstChannel = tree()->topLevelItem(0)->child(0);
+
     QTest::qWait(20); // a modification time of its own
-    publish(2, 3, QStringLiteral(" new"));
-    business().slotDetectChannelXMLTimerTimeout();
+    publish(groups, channels);
+    QCOMPARE(SetCellChannelsDlg::reloadChannelTree(), changed);
     QVERIFY(dialog->isVisible());
+    if (!changed)
+        QCOMPARE(tree()->topLevelItem(0)->child(0), firstChannel); // untouched
+    QStringList texts;
+    for (const ChannelInfo& channel : tree()->checkedChannels())
+        texts << channel.channelName;
+    QCOMPARE(texts, ticked);
+    QCOMPARE(int(tree()->topLevelItem(0)->checkState(0)), firstGroupState);
+    QCOMPARE(child<QLabel>("checkedCountLabel")->text(), QObject::tr("Ticked: %1").arg(ticked.size()));
+    tree()->uncheckAllItems();
+    dialog->hide();
+}
+
+void TestSetCellChannelsDlg::unreadableListKeepsTheLastGoodTree_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // of the file that replaces the list; none: removed
+    QTest::newRow("list removed") << QByteArray();
+    QTest::newRow("list cut short") << QByteArray("<?xml version=\"1.0\"?><ChannelTree><Group groupUid=\"g0\"");
+    QTest::newRow("not XML") << QByteArray("\x89PNG\r\n");
+}
+
+void TestSetCellChannelsDlg::unreadableListKeepsTheLastGoodTree()
+{
+    QFETCH(QByteArray, contents);
+
+    publish(2, 3, QStringLiteral(" good"));
+    business().slotDetectChannelXMLTimerTimeout();
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(&m_workspace, 1);
+    checkFirstChannels(2);
+
+    QFile file(WallgridBusiness::channelFile);
+    if (contents.isEmpty()) {
+        QVERIFY(file.remove());
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        // A modification time the watch has not seen, however fast the test runs.
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        file.close();
+    }
+    business().slotDetectChannelXMLTimerTimeout();
+
+    // The last good tree, as the operator left it.
     QCOMPARE(tree()->topLevelItemCount(), 2);
-    QCOMPARE(tree()->topLevelItem(1)->child(2)->text(0), QStringLiteral("Camera 1-2 new"));
-    QCOMPARE(tree()->checkedChannelCount(), 0);
+    QCOMPARE(tree()->topLevelItem(1)->child(2)->text(0), QStringLiteral("Camera 1-2 good"));
+    QCOMPARE(tree()->checkedChannelCount(), 2);
+    tree()->uncheckAllItems();
     dialog->hide();
 }
 

@@ -395,7 +395,10 @@ void TestWallgridEndToEnd::channelFileRepublishedWhileTheDialogIsOpen()
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->channelTree()->topLevelItem(0)->text(0), QStringLiteral("Lobby (new)"));
     QCOMPARE(dialog->channelTree()->topLevelItem(0)->childCount(), 2);
-    QCOMPARE(dialog->channelTree()->checkedChannelCount(), 0);
+    // The ticked channel is still listed (same group, device and index), under its new name.
+    QCOMPARE(dialog->channelTree()->checkedChannelCount(), 1);
+    QCOMPARE(dialog->channelTree()->checkedChannels().first().channelName, QStringLiteral("Camera 1 (new)"));
+    dialog->channelTree()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Unchecked);
     MessageBoxCatcher catcher;
     QTest::mouseClick(dialog->findChild<QPushButton*>("setBt"), Qt::LeftButton);
     QCOMPARE(catcher.texts, QStringList{QObject::tr("Please select channels to set")});

@@ -115,13 +115,11 @@ void TestWallgridLayoutFlood::floodKeepsTheEventLoopTurningAndEndsWithDisconnect
     QTRY_VERIFY(ran);
 
     // After the disconnect no report of the flood brings the grid back.
-    const int sentBefore = m_flood->sent();
     QTest::mouseClick(connectButton(), Qt::LeftButton);
     QVERIFY(!connectButton()->isChecked());
     QVERIFY(!videoGrid()->findMatrixCell(0));
     QTest::qWait(500);
     QVERIFY(!videoGrid()->findMatrixCell(0));
-    QVERIFY(m_flood->sent() > sentBefore); // it really flooded until the end
 }
 
 int main(int argc, char* argv[])

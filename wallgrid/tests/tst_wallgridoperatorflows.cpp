@@ -90,6 +90,7 @@ private slots:
     void leavingTheArrangeStateEndsArrangeMode();
     void connectFindingArrangeModeShowsTheRealOrder_data();
     void connectFindingArrangeModeShowsTheRealOrder();
+    void setChannelsStaysInsideTheRestoredWindow();
     void channelsNotSentAreNamed_data();
     void channelsNotSentAreNamed();
     void lossAfterRenameIsShown();
@@ -364,6 +365,26 @@ void TestWallgridOperatorFlows::connectFindingArrangeModeShowsTheRealOrder()
     QCOMPARE(wall.value("rows").toInt(), 4);
     checkWorkingOnTheWall();
     QCOMPARE(m_op->videoNumbers(), order);
+}
+
+void TestWallgridOperatorFlows::setChannelsStaysInsideTheRestoredWindow()
+{
+    QWidget* window = m_op->window();
+    const QSize normal = window->size();
+    window->resize(1900, 1000); // as maximised on a large screen
+    QVERIFY(m_op->clickCell(0));
+    SetCellChannelsDlg* dialog = openSetChannels();
+    QVERIFY(dialog);
+    dialog->move(dialog->parentWidget()->width() - dialog->width(), dialog->parentWidget()->height() - dialog->height());
+
+    window->resize(normal);
+    QWidget* area = dialog->parentWidget();
+    QTRY_VERIFY(area->rect().contains(dialog->geometry()));
+    for (const char* name : {"setBt", "cancelBt"}) {
+        auto* button = dialog->findChild<QPushButton*>(name);
+        QVERIFY2(window->rect().contains(QRect(button->mapTo(window, QPoint(0, 0)), button->size())), name);
+    }
+    dialog->findChild<QPushButton*>("cancelBt")->click();
 }
 
 void TestWallgridOperatorFlows::channelsNotSentAreNamed_data()

@@ -104,6 +104,7 @@ void TestWallgridWt::connectWith(const RelaydeskLayoutReport& layout)
     QTest::mouseClick(button("serverConnectBt"), Qt::LeftButton);
     QVERIFY(rec::fireConnectState(RELAYDESK_STATUS_CONNECTED));
     QVERIFY(rec::fireLayout(layout));
+    QCoreApplication::processEvents(); // reports are handed to the GUI thread as posted events
     QVERIFY(m_workspace->findChild<QWidget*>("matrixOperBtsBox")->isEnabled());
 }
 
@@ -226,8 +227,9 @@ void TestWallgridWt::cancelArrangingKeepsThePreviousGrid()
     QVERIFY(videoGrid()->isVisible());
     QVERIFY(m_workspace->findChild<QWidget*>("normalStateWt")->isVisible());
     QCOMPARE(videoGrid()->findMatrixCell(5)->cellNumber(), 6);
-    // The server stays in arrange mode: Cancel does not switch it off.
-    QCOMPARE(recordedCalls(), (QStringList{"setWallEnabled(0,1)", "setArrangeMode(1)"}));
+    // Cancel switches the server's arrange mode off and asks for the wall again.
+    QCOMPARE(recordedCalls(), (QStringList{"setWallEnabled(0,1)", "setArrangeMode(1)", "setWallEnabled(0,1)",
+                                           "setArrangeMode(0)", "requestLayout()"}));
     // Still 2 x 3: a relayout puts the fourth cell on the second row.
     QTest::mouseClick(button("resetLayoutBt"), Qt::LeftButton);
     QCOMPARE(videoGrid()->findMatrixCell(3)->y(), secondRowY);
