@@ -100,6 +100,7 @@ private slots:
     void changeReachesTheOtherWorkstation_data();
     void changeReachesTheOtherWorkstation();
     void pushedReportsAreCoalesced();
+    void clientHearingOnlyPushesStaysConnected();
     void refusalReachesItsCallback();
 
 private:
@@ -472,6 +473,26 @@ void TestRelaydesk::pushedReportsAreCoalesced()
     qInfo("%s", qPrintable(figures));
     // At most one per 100 ms, plus the one the burst began with.
     QVERIFY2(pushed >= 1 && pushed <= size_t(elapsedMs / 100 + 2), qPrintable(figures));
+}
+
+void TestRelaydesk::clientHearingOnlyPushesStaysConnected()
+{
+    // Another workstation keeps changing the wall: this one hears a report every 200 ms and
+    // has nothing to say, longer than the simulator lets a silent client stay.
+    MatrixSimProcess sim(m_dir.filePath(QStringLiteral("busy.json")));
+    QVERIFY(sim.start(freeLoopbackPort(), {QStringLiteral("--idle-timeout"), QStringLiteral("2")}));
+    m_wall->connectServer("127.0.0.1", sim.port());
+    QVERIFY(QTest::qWaitFor([&] { return !layoutsOf(m_wall).empty(); }, 5000));
+    MatrixWallControl* other = connectSecondWorkstation(sim.port());
+    QVERIFY(other);
+    const auto release = qScopeGuard([other] { ReleaseWallgrid(other); });
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(other->splitScreen(1, i % 2 ? 16 : 9), 0);
+        QTest::qWait(200);
+    }
+    QVERIFY2(!sim.output().contains(QLatin1String("client#1 dropped")), qPrintable(sim.output().right(300)));
+    QVERIFY(m_wall->isConnected());
+    QCOMPARE(m_wall->lastStatus(), int(RELAYDESK_STATUS_CONNECTED));
 }
 
 void TestRelaydesk::refusalReachesItsCallback()
