@@ -326,8 +326,11 @@ void TestWallPresets::recallRoundTripOnTheSimulator_data()
     QTest::addColumn<int>("screens");
     QTest::addColumn<int>("savedRows");
     QTest::addColumn<int>("changedRows");
-    QTest::newRow("12 screens") << 12 << 2 << 3;
-    QTest::newRow("64 screens") << 64 << 4 << 8;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("12 screens") << 12 << 2 << 3 << QStringList();
+    QTest::newRow("64 screens") << 64 << 4 << 8 << QStringList();
+    // A server that reports only when asked: the presets ask.
+    QTest::newRow("36 screens, a server that does not push") << 36 << 6 << 4 << QStringList{"--no-push"};
 }
 
 void TestWallPresets::recallRoundTripOnTheSimulator()
@@ -335,10 +338,11 @@ void TestWallPresets::recallRoundTripOnTheSimulator()
     QFETCH(int, screens);
     QFETCH(int, savedRows);
     QFETCH(int, changedRows);
+    QFETCH(QStringList, arguments);
     MatrixSimProcess sim(m_programDir.filePath(QStringLiteral("wall-%1.json").arg(screens)));
     // Each server of the store has its own address.
     const QString address = QStringLiteral("127.0.0.%1").arg(screens);
-    QVERIFY(sim.start(freeLoopbackPort(), {"--screens", QString::number(screens), "--address", address}));
+    QVERIFY(sim.start(freeLoopbackPort(), QStringList{"--screens", QString::number(screens), "--address", address} + arguments));
     MatrixServerInfo server;
     server.serverUid = QUuid::createUuid().toString();
     server.serverName = QStringLiteral("Wall of %1").arg(screens);
