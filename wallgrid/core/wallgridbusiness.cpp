@@ -79,6 +79,7 @@ void WallgridBusiness::setChannelTreeReloader(std::function<void()> reloader)
 WallgridBusiness::WallgridBusiness()
     : m_store(makeStore())
     , m_channelFileTimer(new QTimer(this))
+    , m_storeRetryTimer(new QTimer(this))
 {
     // The hub must outlive the SDK's callbacks, which emit on it until the SDK is released
     // in our destructor: built first, it is destroyed after us.
@@ -91,6 +92,8 @@ WallgridBusiness::WallgridBusiness()
 
     QDir().mkpath(dataDirectory);
     m_store.open(dataDirectory + QStringLiteral("/Wallgrid.db"));
+    connect(m_storeRetryTimer, &QTimer::timeout, this, &WallgridBusiness::retryServerStore);
+    startStoreRetries();
 
     m_channelFileTime = channelFileTime();
     reloadChannelTree();
@@ -222,6 +225,21 @@ void WallgridBusiness::reloadChannelTree()
 {
     if (const auto& reloader = channelTreeReloader())
         reloader();
+}
+
+void WallgridBusiness::startStoreRetries()
+{
+    if (m_store.needsRetry() && !m_storeRetryTimer->isActive())
+        m_storeRetryTimer->start(serverStoreRetryIntervalMs);
+}
+
+void WallgridBusiness::retryServerStore()
+{
+    const bool changed = m_store.retry();
+    if (!m_store.needsRetry())
+        m_storeRetryTimer->stop();
+    if (changed)
+        emit signalServerStoreChanged();
 }
 
 QString WallgridBusiness::currentServerName() const

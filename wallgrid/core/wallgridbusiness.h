@@ -48,9 +48,17 @@ public:
     {
         return m_store.serverByName(serverName);
     }
-    void addServer(const MatrixServerInfo& server) { m_store.addServer(server); }
-    void updateServer(const MatrixServerInfo& server) { m_store.updateServer(server); }
-    void deleteServer(const QString& serverName) { m_store.deleteServer(serverName); }
+    // Each returns true once the change is saved; otherwise nothing changed, and
+    // serverSaveError() says why (empty for a refused duplicate).
+    bool addServer(const MatrixServerInfo& server) { return saved(m_store.addServer(server)); }
+    bool updateServer(const MatrixServerInfo& server) { return saved(m_store.updateServer(server)); }
+    bool deleteServer(const QString& serverName) { return saved(m_store.deleteServer(serverName)); }
+    QString serverSaveError() const { return m_store.lastError(); }
+    // Whether servers can be added, edited and deleted now, and what the operator should know
+    // about the server list's file when not (empty when all is well).
+    bool canSaveServers() const { return m_store.canSave(); }
+    QString serverStoreNotice() const { return m_store.notice(); }
+    static constexpr int serverStoreRetryIntervalMs = 2000;
 
     // Matrix server
     void connectServer(const QString& serverName);
@@ -62,6 +70,11 @@ public:
     void splitScreen(int screenNumber, int splitCount);
     void setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels); // at most 108
     void clearScreenChannels(int screenNumber);
+
+signals:
+    // The server list's file became readable or writable, or stopped being so, after a try
+    // in the background: the list and canSaveServers() may have changed.
+    void signalServerStoreChanged();
 
 public slots:
     // The channel-file watch; the timer calls it every channelFileCheckIntervalMs.
@@ -76,6 +89,14 @@ private:
     static QDateTime channelFileTime();
     void reloadChannelTree();
     QString currentServerName() const;
+    // A save can find the file locked: then it is tried again in the background.
+    bool saved(bool done)
+    {
+        startStoreRetries();
+        return done;
+    }
+    void startStoreRetries();
+    void retryServerStore();
 
     ServerStore m_store;
     MatrixWallControl* m_wall = nullptr; // owned by the SDK; null when it yields none
@@ -83,6 +104,7 @@ private:
     mutable std::mutex m_currentServerNameMutex;
     QString m_currentServerName;
     QTimer* m_channelFileTimer;
+    QTimer* m_storeRetryTimer; // runs while another program holds the server list locked
     QDateTime m_channelFileTime; // invalid while the file does not exist
 };
 
