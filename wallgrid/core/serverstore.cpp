@@ -275,6 +275,7 @@ bool ServerStore::contains(const MatrixServerInfo& server) const
 
 bool ServerStore::addServer(const MatrixServerInfo& server)
 {
+    m_lastError.clear();
     if (contains(server))
         return false;
     if (!canSave()) {
@@ -299,6 +300,7 @@ bool ServerStore::addServer(const MatrixServerInfo& server)
 
 bool ServerStore::updateServer(const MatrixServerInfo& server)
 {
+    m_lastError.clear();
     if (!canSave()) {
         m_lastError = notice();
         return false;
@@ -325,6 +327,7 @@ bool ServerStore::updateServer(const MatrixServerInfo& server)
 
 bool ServerStore::deleteServer(const QString& serverName)
 {
+    m_lastError.clear();
     const auto it = m_servers.constFind(serverName);
     if (it == m_servers.constEnd())
         return false;

@@ -30,9 +30,7 @@ ServerSelectWt::ServerSelectWt(QWidget* parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    const auto servers = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().allServers();
-    for (const MatrixServerInfo& server : servers)
-        addServerButton(server);
+    setServers(ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().allServers());
     resizeToContents();
 }
 
@@ -59,6 +57,15 @@ void ServerSelectWt::addServerButton(const MatrixServerInfo& server)
     }
     relayout();
     resizeToContents();
+}
+
+void ServerSelectWt::setServers(const QList<MatrixServerInfo>& servers)
+{
+    const QStringList shown = m_buttons.keys();
+    for (const QString& name : shown)
+        removeServerButton(name);
+    for (const MatrixServerInfo& server : servers)
+        addServerButton(server);
 }
 
 void ServerSelectWt::removeServerButton(const QString& serverName)

@@ -22,6 +22,8 @@ public:
     explicit ServerSelectWt(QWidget* parent = nullptr);
 
     void addServerButton(const MatrixServerInfo& server);
+    // One button for each of these servers, and no other.
+    void setServers(const QList<MatrixServerInfo>& servers);
     void removeServerButton(const QString& serverName);
     // Renames the button of the server with the record's uid.
     void updateServerButton(const MatrixServerInfo& server);

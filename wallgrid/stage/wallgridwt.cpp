@@ -94,6 +94,7 @@ WallgridWt::WallgridWt(QWidget* parent)
     connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, &WallgridWt::slotMatrixCellsLayoutInfo);
     connect(box->slideShowBt(), &QPushButton::clicked, this, &WallgridWt::slotSlideShowBtClicked);
     connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
+    connect(&business(), &WallgridBusiness::signalServerStoreChanged, this, &WallgridWt::slotServerStoreChanged);
 }
 
 WallgridWt::~WallgridWt() = default;
@@ -113,12 +114,36 @@ void WallgridWt::setCurrentServer(const QString& serverName)
 void WallgridWt::updateServerButtons()
 {
     const bool any = business().serverCount() != 0;
+    // Nothing is offered that would write to a server list that cannot take it.
+    const bool canSave = business().canSaveServers();
     m_ui->serverSelBt->setEnabled(any);
     m_ui->serverConnectBt->setEnabled(any);
-    m_ui->serverEditBt->setEnabled(any);
-    m_ui->serverDeleteBt->setEnabled(any);
+    m_ui->serverAddBt->setEnabled(canSave);
+    m_ui->serverEditBt->setEnabled(any && canSave);
+    m_ui->serverDeleteBt->setEnabled(any && canSave);
     if (!any)
         m_ui->matrixOperBtsBox->setEnabled(false);
+}
+
+bool WallgridWt::savedOrTold(bool saved)
+{
+    const QString error = business().serverSaveError();
+    if (!saved && !error.isEmpty()) {
+        MessageBox::warning(this, QObject::tr("Prompt"), error, MessageBox::Ok);
+        updateServerButtons();
+    }
+    return saved;
+}
+
+void WallgridWt::slotServerStoreChanged()
+{
+    m_serverSelectWt->setServers(business().allServers());
+    if (business().serverByName(m_currentServerName).serverUid.isEmpty()) {
+        closeServerConnection();
+        setCurrentServer(business().firstServer().serverName);
+        emit hub().signalUpdateServerLabelInfo(m_currentServerName);
+    }
+    updateServerButtons();
 }
 
 void WallgridWt::rememberConnectState()
@@ -205,10 +230,11 @@ void WallgridWt::slotServerAddBtClicked()
     ModifyMatrixServerDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const MatrixServerInfo server = dialog.server();
+    if (!savedOrTold(business().addServer(server)))
+        return;
     rememberConnectState();
     closeServerConnection();
-    const MatrixServerInfo server = dialog.server();
-    business().addServer(server);
     m_serverSelectWt->addServerButton(server);
     setCurrentServer(server.serverName);
     emit hub().signalUpdateServerLabelInfo(m_currentServerName);
@@ -222,9 +248,10 @@ void WallgridWt::slotServerEditBtClicked()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const MatrixServerInfo edited = dialog.server();
+    if (!savedOrTold(business().updateServer(edited)))
+        return;
     if (edited.serverPort != old.serverPort)
         closeServerConnection();
-    business().updateServer(edited);
     if (edited.serverName != m_currentServerName) {
         m_serverSelectWt->updateServerButton(edited);
         // The remembered state follows the server to its new name.
@@ -239,9 +266,10 @@ void WallgridWt::slotServerDeleteBtClicked()
 {
     if (!confirmed(this, QObject::tr("Do you want delete server: %1").arg(m_currentServerName)))
         return;
+    if (!savedOrTold(business().deleteServer(m_currentServerName)))
+        return;
     closeServerConnection();
     m_serverConnectStates.remove(m_currentServerName);
-    business().deleteServer(m_currentServerName);
     m_serverSelectWt->removeServerButton(m_currentServerName);
     setCurrentServer(business().firstServer().serverName);
     emit hub().signalUpdateServerLabelInfo(m_currentServerName);

@@ -360,12 +360,12 @@ void TestServerStore::troubledFileIsToldAndLeftAsItIs()
     QVERIFY(store->notice().contains(QDir::toNativeSeparators(dbFile())));
 
     QVERIFY(!store->addServer(makeServer(QStringLiteral("Annex"), QStringLiteral("10.0.0.2"))));
+    QCOMPARE(store->lastError(), store->notice()); // the operator is told why
     MatrixServerInfo renamed = store->serverByName(QStringLiteral("Lobby"));
     renamed.serverName = QStringLiteral("Hall");
     QVERIFY(!store->updateServer(renamed));
     store->deleteServer(QStringLiteral("Lobby"));
     QCOMPARE(store->serverCount(), listed);
-    QVERIFY(!store->lastError().isEmpty());
     store.reset();
     QCOMPARE(file.bytesNow(), file.bytes());
 }
