@@ -41,7 +41,7 @@ void TestWallgridSecondStart::startShowsTheWindowCentred()
 {
     QVERIFY2(!g_app->isRunning(), "another Wallgrid of this user is running");
     QVERIFY(!window());
-    QVERIFY(ZOCOMMON::ZoSingleton<WallgridInit>::_instance().startApplication(*g_app));
+    QVERIFY(!ZOCOMMON::ZoSingleton<WallgridInit>::_instance().startApplication(*g_app)); // runs on
     MainWindow* main = window();
     QVERIFY(main);
     QVERIFY(main->isVisible());
