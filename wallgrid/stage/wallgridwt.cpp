@@ -324,8 +324,18 @@ void WallgridWt::slotSpliteButtonClicked(int splitScreenCount)
     m_videoGrid->splitSelectedCell(splitScreenCount);
 }
 
+// Every screen back to one window, on the wall and on the stage.
 void WallgridWt::slotResetLayoutBtClicked()
 {
+    if (!confirmed(this, QObject::tr("Reset the layout: every screen back to one window?")))
+        return;
+    m_slideShows->stopAll(); // their pages need the windows that go
+    for (MatrixCellForAdjustVideo* cell : m_videoGrid->matrixCells()) {
+        if (cell->cellNumber() < 1)
+            continue; // the server knows no such screen
+        business().splitScreen(cell->cellNumber(), 1);
+        m_videoGrid->splitCellByNumber(cell->cellNumber(), 1);
+    }
     m_videoGrid->relayoutMatrixCells(m_rowCount, m_columnCount);
 }
 

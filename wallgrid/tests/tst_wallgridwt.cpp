@@ -65,7 +65,9 @@ private slots:
     void reportWithTooFewScreensLeavesCellsUnnumbered();
     void cancelArrangingKeepsThePreviousGrid();
     void backReopensTheArrangeDialog();
-    void deletingServers();
+    void resetLayout_data();
+    void resetLayout();
+    void deletingServers(); // the last: no server is left
 
 private:
     QPushButton* button(const char* name) const { return m_workspace->findChild<QPushButton*>(QLatin1String(name)); }
@@ -229,6 +231,7 @@ void TestWallgridWt::cancelArrangingKeepsThePreviousGrid()
     // The server stays in arrange mode: Cancel does not switch it off.
     QCOMPARE(recordedCalls(), (QStringList{"setWallEnabled(0,1)", "setArrangeMode(1)"}));
     // Still 2 x 3: a relayout puts the fourth cell on the second row.
+    MessageBoxCatcher reset;
     QTest::mouseClick(button("resetLayoutBt"), Qt::LeftButton);
     QCOMPARE(videoGrid()->findMatrixCell(3)->y(), secondRowY);
 }
@@ -273,6 +276,33 @@ void TestWallgridWt::deletingServers()
     for (const char* name : {"serverSelBt", "serverConnectBt", "serverEditBt", "serverDeleteBt"})
         QVERIFY2(!button(name)->isEnabled(), name);
     QVERIFY(button("serverAddBt")->isEnabled());
+}
+
+void TestWallgridWt::resetLayout_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("windows"); // in each cell afterwards
+    QTest::newRow("confirmed: one window each") << int(MessageBox::Ok) << 1;
+    QTest::newRow("cancelled: as it was") << int(MessageBox::Cancel) << 9;
+}
+
+void TestWallgridWt::resetLayout()
+{
+    QFETCH(int, answer);
+    QFETCH(int, windows);
+    connectWith(report(2, 3)); // every screen split into 9
+    rec::clearCalls();
+    MessageBoxCatcher catcher(answer);
+    QTest::mouseClick(button("resetLayoutBt"), Qt::LeftButton);
+    QCOMPARE(catcher.texts.size(), 1);
+
+    QStringList sent;
+    for (int index = 0; index < 6 && windows == 1; ++index)
+        sent << QStringLiteral("splitScreen(%1,1)").arg(index);
+    QCOMPARE(recordedCalls(), sent);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the windows that went
+    for (int index = 0; index < 6; ++index)
+        QCOMPARE(videoGrid()->findMatrixCell(index)->findChildren<ChannelWt*>().size(), windows);
 }
 
 int main(int argc, char* argv[])
