@@ -94,18 +94,23 @@ void VoiceCallBusiness::slotVoiceCallDisconnected()
 {
     if (m_dialog) {
         m_dialog->resetVoiceCallButton();
-        m_dialog->setCallState(Failed);
+        m_dialog->showFailure(VoiceCallDlg::Failure::ChannelLost);
     }
     m_callState = Failed;
 }
 
-void VoiceCallBusiness::slotBuildVoiceRequestResult(bool success)
+void VoiceCallBusiness::slotBuildVoiceRequestResult(bool success, int resultCode)
 {
     if (!m_dialog)
         return;
-    const int state = success ? Connected : Failed;
-    m_dialog->setCallState(state);
-    m_callState = state;
+    if (success) {
+        m_dialog->setCallState(Connected);
+        m_callState = Connected;
+        return;
+    }
+    m_dialog->showFailure(resultCode == ChatResult_DeviceOffline ? VoiceCallDlg::Failure::DeviceOffline
+                                                                 : VoiceCallDlg::Failure::NotBuilt);
+    m_callState = Failed;
 }
 
 QString VoiceCallBusiness::deviceLabelText(const QString& deviceId, int channelIndex)
@@ -114,7 +119,8 @@ QString VoiceCallBusiness::deviceLabelText(const QString& deviceId, int channelI
     const auto channel = data.getChannelInfo(deviceId, channelIndex);
     const auto device = data.getDeviceInfo(deviceId);
     const auto store = data.getStoreInfo(device.storeGuid);
-    return store.storeName + QStringLiteral("\r\n") + channel.channelName;
+    // One line each, whatever line breaks the host's names hold.
+    return store.storeName.simplified() + QStringLiteral("\r\n") + channel.channelName.simplified();
 }
 
 void VoiceCallBusiness::channelCtrl(const QString& deviceId, int channelIndex, int operation)

@@ -34,7 +34,7 @@ private slots:
     void slotVoiceCallDlgClosed();
     void slotVoiceCallReconnect();
     void slotVoiceCallDisconnected();
-    void slotBuildVoiceRequestResult(bool success);
+    void slotBuildVoiceRequestResult(bool success, int resultCode);
 
 private:
     explicit VoiceCallBusiness(QObject* parent = nullptr);

@@ -16,7 +16,7 @@ int VoiceCallCallBack::OnChatEvent(int /*sessionId*/, int /*channelIndex*/, int 
     if (eventType == ChatEvent_VoiceLost)
         emit hub.signalVoiceCallDisconnected();
     else if (eventType == ChatEvent_VoiceOpenResult)
-        emit hub.signalBuildVoiceRequestResult(resultCode == ChatResult_Ok);
+        emit hub.signalBuildVoiceRequestResult(resultCode == ChatResult_Ok, resultCode);
     return 0;
 }
 

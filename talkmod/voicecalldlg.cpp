@@ -11,6 +11,7 @@
 #include <QMovie>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace TALKMOD_MODULE {
@@ -53,16 +54,19 @@ VoiceCallDlg::VoiceCallDlg(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_voiceCallAction->setShortcut(Qt::Key_Space);
+    // One press, one toggle: a held key's auto-repeat must not flip talking on and off.
+    m_voiceCallAction->setAutoRepeat(false);
     addAction(m_voiceCallAction);
     m_movie->start();
 
     m_ui->widget->setColor(QStringLiteral("#2b2f3a"));
     m_ui->deviceName->setProperty("Talkmod_deviceName", true);
+    m_ui->callStateText->setProperty("Talkmod_callState", true);
 
     setImage(m_ui->voiceCall, voiceCallNormal);
     setImage(m_ui->close, closeNormal);
     setImage(m_ui->reconnect, reconnectNormal);
-    for (QLabel* label : {m_ui->voiceCall, m_ui->close, m_ui->reconnect})
+    for (QLabel* label : {m_ui->voiceCall, m_ui->close, m_ui->reconnect, m_ui->deviceName})
         label->installEventFilter(this);
     setLamps(lampNormal);
 
@@ -93,11 +97,48 @@ void VoiceCallDlg::setCallState(int state)
         break;
     }
     m_lampStep = 0;
+    m_ui->callStateText->clear();
+}
+
+void VoiceCallDlg::showFailure(Failure failure)
+{
+    setCallState(VoiceCallBusiness::Failed);
+    switch (failure) {
+    case Failure::DeviceOffline:
+        m_ui->callStateText->setText(tr("Device offline"));
+        break;
+    case Failure::NotBuilt:
+        m_ui->callStateText->setText(tr("Call could not be set up"));
+        break;
+    case Failure::ChannelLost:
+        m_ui->callStateText->setText(tr("Call lost"));
+        break;
+    }
 }
 
 void VoiceCallDlg::setDeviceName(const QString& text)
 {
-    m_ui->deviceName->setText(text);
+    m_deviceName = text;
+    // Lay out now, so that the label's width is known before the dialog is first shown.
+    layout()->activate();
+    showDeviceName();
+}
+
+void VoiceCallDlg::showDeviceName()
+{
+    QLabel* label = m_ui->deviceName;
+    label->ensurePolished();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = label->contentsRect().width();
+    const QStringList lines = m_deviceName.split(QStringLiteral("\r\n"));
+    QStringList shown;
+    for (const QString& line : lines)
+        shown << metrics.elidedText(line, Qt::ElideRight, width);
+    label->setText(shown.join(QStringLiteral("\r\n")));
+    // A tool tip that looks like markup would be rendered as such: hand it over as HTML.
+    const bool elided = shown != lines;
+    const QString full = lines.join(QLatin1Char('\n'));
+    label->setToolTip(elided ? Qt::convertFromPlainText(full, Qt::WhiteSpaceNormal) : QString());
 }
 
 void VoiceCallDlg::resetVoiceCallButton()
@@ -162,6 +203,10 @@ bool VoiceCallDlg::eventFilter(QObject* watched, QEvent* event)
         filterCloseEvent(event->type());
     else if (watched == m_ui->reconnect)
         filterReconnectEvent(event->type());
+    else if (watched == m_ui->deviceName && event->type() == QEvent::Resize)
+        showDeviceName();
+    else if (watched == hostMainWindow())
+        followMainWindow(event->type());
     return MoveableDialog::eventFilter(watched, event);
 }
 
@@ -236,6 +281,10 @@ void VoiceCallDlg::filterReconnectEvent(QEvent::Type type)
 void VoiceCallDlg::showEvent(QShowEvent* event)
 {
     MoveableDialog::showEvent(event);
+    // The host's window may still be placed by the window manager after this (a call asked
+    // for at start-up): the slide follows it while it runs.
+    if (QWidget* mainWindow = hostMainWindow())
+        mainWindow->installEventFilter(this);
     m_slideAnimation->stop();
     m_slideAnimation->setDuration(slideDurationMs);
     m_slideAnimation->setEasingCurve(QEasingCurve::OutElastic);
@@ -244,10 +293,21 @@ void VoiceCallDlg::showEvent(QShowEvent* event)
     m_slideAnimation->start();
 }
 
+QWidget* VoiceCallDlg::hostMainWindow()
+{
+    return TERN_MODULEFORM_MODULE::ModuleFormModuleInit::_instance().getMainWindow();
+}
+
+void VoiceCallDlg::followMainWindow(QEvent::Type type)
+{
+    if ((type == QEvent::Move || type == QEvent::Resize) && m_slideAnimation->state() == QAbstractAnimation::Running)
+        m_slideAnimation->setEndValue(slideTarget());
+}
+
 QPoint VoiceCallDlg::slideTarget() const
 {
     // Into the bottom-right corner of the host's main window (of the screen without one).
-    const QWidget* mainWindow = TERN_MODULEFORM_MODULE::ModuleFormModuleInit::_instance().getMainWindow();
+    const QWidget* mainWindow = hostMainWindow();
     QPoint corner;
     if (mainWindow) {
         corner = mainWindow->mapToGlobal(QPoint(mainWindow->width(), mainWindow->height()));

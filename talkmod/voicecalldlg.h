@@ -29,8 +29,15 @@ public:
     explicit VoiceCallDlg(QWidget* parent = nullptr);
     ~VoiceCallDlg() override;
 
-    // 0 lamps off, 1 connecting animation, 2 all green, 3 all red.
+    // Why a call failed, said in the line under the lamps.
+    enum class Failure { DeviceOffline, NotBuilt, ChannelLost };
+
+    // 0 lamps off, 1 connecting animation, 2 all green, 3 all red; clears the failure line.
     void setCallState(int state);
+    // All lamps red, and the reason in the line under them.
+    void showFailure(Failure failure);
+    // Shown as plain text, each line elided to the label's width; the full text is then
+    // the label's tool tip.
     void setDeviceName(const QString& text);
     // Back to the idle talk image, without telling the SDK (the channel is being replaced).
     void resetVoiceCallButton();
@@ -57,13 +64,17 @@ private:
     void filterVoiceCallEvent(QEvent::Type type);
     void filterCloseEvent(QEvent::Type type);
     void filterReconnectEvent(QEvent::Type type);
+    static QWidget* hostMainWindow();
+    void followMainWindow(QEvent::Type type);
     QPoint slideTarget() const;
+    void showDeviceName();
 
     std::unique_ptr<Ui::VoiceCallDlg> m_ui;
     QMovie* m_movie;
     QTimer* m_connectingTimer;
     std::unique_ptr<QPropertyAnimation> m_slideAnimation;
     QAction* m_voiceCallAction;
+    QString m_deviceName;
     int m_lampStep = 0;
     bool m_talking = false;
     bool m_mouseHeld = false;

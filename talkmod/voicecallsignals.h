@@ -16,8 +16,9 @@ class VoiceCallSignals : public QObject, public ZOCOMMON::ZoSingleton<VoiceCallS
 signals:
     // The built voice channel was lost.
     void signalVoiceCallDisconnected();
-    // The answer to a request to build the voice channel.
-    void signalBuildVoiceRequestResult(bool success);
+    // The answer to a request to build the voice channel, with the SDK's result code
+    // (0 when built), so that the dialog can say why it failed.
+    void signalBuildVoiceRequestResult(bool success, int resultCode);
 
 private:
     explicit VoiceCallSignals(QObject* parent = nullptr);

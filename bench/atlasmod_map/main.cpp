@@ -8,6 +8,8 @@
 #include "mapviewerdlg.h"
 #include "storedata.h"
 
+#include "benchtiming.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -63,18 +64,12 @@ struct Round
     int clusters = 0;
 };
 
+// What the operator waits for - the page's load, its timers, the first paint - passes on
+// the wall clock; the push is also given in processor time (bench::processMs), which does
+// not count the time other programs had the processor.
 double elapsedMs(const QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() / 1e6;
-}
-
-// Processor time of the whole process: on a busy machine the wall clock also counts the
-// time other programs had the processor.
-double cpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 Round measure()
@@ -100,11 +95,11 @@ Round measure()
     const QString json = ATLASMOD_MODULE::MapViewerDlg::storesJson();
     round.json = elapsedMs(timer);
 
-    const double cpuStart = cpuMs();
+    const double cpuStart = bench::processMs();
     timer.start();
     viewer->callJSFunction(QStringLiteral("initStores"), {json});
     round.push = elapsedMs(timer);
-    round.pushCpu = cpuMs() - cpuStart;
+    round.pushCpu = bench::processMs() - cpuStart;
 
     QImage frame(viewer->size(), QImage::Format_ARGB32_Premultiplied);
     timer.start();

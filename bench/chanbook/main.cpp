@@ -8,6 +8,8 @@
 #include "chanbook.h"
 #include "channellists.h"
 
+#include "benchtiming.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -17,41 +19,20 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
 
 using namespace WALLGRID;
+using bench::Timing;
+using bench::timed;
 
 namespace {
 
 constexpr int groupCount = 200;
 constexpr int channelsPerGroup = 50;
 const QString channelFile = QStringLiteral("WallgridDB/Channel.xml");
-
-struct Timing
-{
-    std::vector<double> milliseconds;
-
-    double median() const
-    {
-        std::vector<double> sorted = milliseconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    double fastest() const { return *std::min_element(milliseconds.begin(), milliseconds.end()); }
-};
-
-// Processor time rather than wall time: the figures should not depend on what else
-// the machine runs meanwhile.
-double timed(const std::function<void()>& work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
-}
 
 Chanbook& chanbook()
 {

@@ -18,15 +18,15 @@ extern "C" {
 #include "reelbox.h"
 
 #include "access_units.h"
+#include "bench_streams.h"
+#include "benchtiming.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include "bench_streams.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -182,21 +182,15 @@ size_t readRaw(const std::string &mp4, const std::vector<Sample> &samples)
 std::vector<double> medianMs(int runs, const std::vector<std::function<size_t()>> &readers,
                              std::vector<size_t> *bytes)
 {
-    std::vector<std::vector<double>> times(readers.size());
+    std::vector<bench::Timing> times(readers.size());
     bytes->assign(readers.size(), 0);
     for (int i = 0; i < runs; ++i) {
-        for (size_t r = 0; r < readers.size(); ++r) {
-            const auto start = std::chrono::steady_clock::now();
-            (*bytes)[r] = readers[r]();
-            times[r].push_back(std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now() - start).count());
-        }
+        for (size_t r = 0; r < readers.size(); ++r)
+            times[r].milliseconds.push_back(bench::timed([&] { (*bytes)[r] = readers[r](); }));
     }
     std::vector<double> medians;
-    for (std::vector<double> &t : times) {
-        std::sort(t.begin(), t.end());
-        medians.push_back(t[t.size() / 2]);
-    }
+    for (const bench::Timing &t : times)
+        medians.push_back(t.median());
     return medians;
 }
 
@@ -235,10 +229,8 @@ Peak inChild(const std::function<void()> &work)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        const auto start = std::chrono::steady_clock::now();
-        work();
         Peak p;
-        p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        p.ms = bench::timed(work);
         p.residentKiB = statusKiB("VmHWM:");
         p.virtualKiB = statusKiB("VmPeak:");
         const ssize_t written = ::write(fds[1], &p, sizeof p);

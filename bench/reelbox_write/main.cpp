@@ -14,11 +14,10 @@ extern "C" {
 
 #include "access_units.h"
 #include "bench_streams.h"
+#include "benchtiming.h"
 #include "reelbox.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,35 +68,13 @@ Stream loadStream(const fs::path &path)
     return s;
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Wall time and the process's CPU time (user + system): on a machine shared with other
-// work the CPU time shows the cost of a method without the waits for a core.
-struct Timer {
-    Clock::time_point wall = Clock::now();
-    double cpu = cpuMs();
-
-    static double cpuMs()
-    {
-        timespec t;
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-    struct Result {
-        double wall;
-        double cpu;
-    };
-    Result stop() const
-    {
-        return {std::chrono::duration<double, std::milli>(Clock::now() - wall).count(), cpuMs() - cpu};
-    }
-};
-using Result = Timer::Result;
-const Result kFailed{-1, -1};
+// Each method's processor time in ms (bench::timed), or kFailed.
+using Result = double;
+constexpr Result kFailed = -1;
 
 Result packReelbox(Stream &s, const StreamSpec &streamSpec, const std::string &out)
 {
-    const Timer timer;
+    const double start = bench::processMs();
     RB_VideoParams params = {};
     params.width = streamSpec.width;
     params.height = streamSpec.height;
@@ -113,12 +90,12 @@ Result packReelbox(Stream &s, const StreamSpec &streamSpec, const std::string &o
             return kFailed;
     }
     RB_ClosePackage(package);
-    return timer.stop();
+    return bench::processMs() - start;
 }
 
 Result packLavf(Stream &s, const StreamSpec &streamSpec, const std::string &out)
 {
-    const Timer timer;
+    const double start = bench::processMs();
     AVFormatContext *ctx = nullptr;
     if (avformat_alloc_output_context2(&ctx, nullptr, "mp4", out.c_str()) < 0)
         return kFailed;
@@ -151,12 +128,12 @@ Result packLavf(Stream &s, const StreamSpec &streamSpec, const std::string &out)
     av_write_trailer(ctx);
     avio_closep(&ctx->pb);
     avformat_free_context(ctx);
-    return timer.stop();
+    return bench::processMs() - start;
 }
 
 Result writeRaw(Stream &s, const StreamSpec &, const std::string &out)
 {
-    const Timer timer;
+    const double start = bench::processMs();
     std::FILE *f = std::fopen(out.c_str(), "wb");
     if (!f)
         return kFailed;
@@ -166,7 +143,7 @@ Result writeRaw(Stream &s, const StreamSpec &, const std::string &out)
             return kFailed;
     }
     std::fclose(f);
-    return timer.stop();
+    return bench::processMs() - start;
 }
 
 double median(std::vector<double> v)
@@ -202,8 +179,9 @@ int main(int argc, char **argv)
     } methods[] = {{"raw", writeRaw, "raw.h264"}, {"reelbox", packReelbox, "reelbox.mp4"},
                    {"lavf", packLavf, "lavf.mp4"}};
 
-    std::printf("medians of %d rounds; ratios to the raw write, and libavformat to Reelbox\n", rounds);
-    std::printf("%-15s %-5s %6s %6s | %8s %8s %8s | %8s %8s %8s\n", "stream", "time", "frames", "MB",
+    std::printf("medians of %d rounds, processor ms; ratios to the raw write, and libavformat "
+                "to Reelbox\n", rounds);
+    std::printf("%-15s %6s %6s | %8s %8s %8s | %8s %8s %8s\n", "stream", "frames", "MB",
                 "raw ms", "reelbox", "lavf", "rb/raw", "lavf/raw", "lavf/rb");
     for (const StreamSpec &streamSpec : kStreams) {
         const fs::path path = data / streamSpec.file;
@@ -212,7 +190,7 @@ int main(int argc, char **argv)
             return 1;
         }
         Stream stream = loadStream(path);
-        std::vector<double> wall[3], cpu[3];
+        std::vector<double> times[3];
         // Rounds rotate the order so no method always runs on a cold or warm page cache.
         for (int r = 0; r < rounds + 1; ++r) {
             for (int k = 0; k < 3; ++k) {
@@ -220,23 +198,18 @@ int main(int argc, char **argv)
                 const std::string file = (out / methods[m].file).string();
                 const Result t = methods[m].run(stream, streamSpec, file);
                 fs::remove(file);
-                if (t.wall < 0) {
+                if (t < 0) {
                     std::fprintf(stderr, "%s failed on %s\n", methods[m].name, streamSpec.name);
                     return 1;
                 }
-                if (r > 0) { // the first round warms up
-                    wall[m].push_back(t.wall);
-                    cpu[m].push_back(t.cpu);
-                }
+                if (r > 0) // the first round warms up
+                    times[m].push_back(t);
             }
         }
-        for (const auto &[kind, times] : {std::pair<const char *, std::vector<double> *>{"wall", wall},
-                                          {"cpu", cpu}}) {
-            const double raw = median(times[0]), rb = median(times[1]), lavf = median(times[2]);
-            std::printf("%-15s %-5s %6zu %6.1f | %8.1f %8.1f %8.1f | %7.2fx %7.2fx %7.2fx\n",
-                        streamSpec.name, kind, stream.units.size(), double(stream.bytes) / 1e6, raw, rb,
-                        lavf, rb / raw, lavf / raw, lavf / rb);
-        }
+        const double raw = median(times[0]), rb = median(times[1]), lavf = median(times[2]);
+        std::printf("%-15s %6zu %6.1f | %8.1f %8.1f %8.1f | %7.2fx %7.2fx %7.2fx\n", streamSpec.name,
+                    stream.units.size(), double(stream.bytes) / 1e6, raw, rb, lavf, rb / raw,
+                    lavf / raw, lavf / rb);
     }
     return 0;
 }

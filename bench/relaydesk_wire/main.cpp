@@ -6,24 +6,22 @@
 
 #include "relaydeskwire.h"
 
+#include "benchtiming.h"
+
 #include <QJsonDocument>
 #include <QtEndian>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 
 using namespace relaydesk;
 
 namespace {
 
-// Processor time, so that the figures do not depend on what else the machine runs.
 double millisecondsOf(const std::function<int()>& work, int* messages)
 {
-    const std::clock_t start = std::clock();
-    *messages = work();
-    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+    return bench::timed([&] { *messages = work(); });
 }
 
 int readWithMessageReader(const QByteArray& burst)

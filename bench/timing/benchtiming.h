@@ -23,13 +23,19 @@ struct Timing
     double fastest() const { return *std::min_element(milliseconds.begin(), milliseconds.end()); }
 };
 
-// Processor time rather than wall time: the figures should not depend on what else the
-// machine runs meanwhile.
+// The one clock of the benchmarks: the processor time of the whole process (every thread,
+// user and system), in milliseconds. Not wall time: the figures should not depend on what
+// else the machine runs meanwhile.
+inline double processMs()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
 inline double timed(const std::function<void()>& work)
 {
-    const std::clock_t start = std::clock();
+    const double start = processMs();
     work();
-    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+    return processMs() - start;
 }
 
 } // namespace bench

@@ -4,6 +4,7 @@
 #include "zosingleton.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -98,6 +99,10 @@ private:
 };
 
 } // namespace WALLGRID
+
+// Groups and channels travel in signal spies, test data and queued signals as QVariants.
+Q_DECLARE_METATYPE(WALLGRID::GroupInfo)
+Q_DECLARE_METATYPE(WALLGRID::ChannelInfo)
 
 // One instance for the whole process, owned by the library.
 extern template class CHANBOOK_EXPORT ZOCOMMON::ZoSingleton<WALLGRID::Chanbook>;

@@ -12,8 +12,6 @@
 #include <unistd.h>
 #endif
 
-Q_DECLARE_METATYPE(WALLGRID::GroupInfo)
-
 using namespace WALLGRID;
 
 namespace {

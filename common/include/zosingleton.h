@@ -1,5 +1,15 @@
 #pragma once
 
+// Marks the one instantiation of ZoSingleton<T> that a library holds for the whole process:
+//   extern template class ZOCOMMON_SHARED_INSTANCE ZOCOMMON::ZoSingleton<T>;
+// Other libraries, even when built with hidden symbols, then refer to that library's
+// instance instead of making a copy of their own.
+#if defined(__GNUC__)
+#define ZOCOMMON_SHARED_INSTANCE __attribute__((visibility("default")))
+#else
+#define ZOCOMMON_SHARED_INSTANCE
+#endif
+
 namespace ZOCOMMON {
 
 // Process-wide instance of T, built on first use and destroyed at process exit

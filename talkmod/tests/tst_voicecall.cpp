@@ -11,6 +11,7 @@
 #include "voicecallsignals.h"
 
 #include <QPointer>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -105,6 +106,30 @@ private:
         return dialog;
     }
 
+    // A Space key event as the window system delivers it, auto-repeated or not.
+    static void sendSpace(QWidget* target, QEvent::Type type, bool autoRepeat)
+    {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // The line under the lamps says why the call failed (empty otherwise), inside the dialog.
+    static bool callStateShows(VoiceCallDlg* dialog, const QString& text)
+    {
+        const QLabel* line = label(dialog, "callStateText");
+        if (!line) {
+            qWarning("no callStateText");
+            return false;
+        }
+        const QRect area(line->mapTo(dialog, QPoint()), line->size());
+        const bool fits = line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width();
+        if (line->text() != text || !dialog->rect().contains(area) || !fits) {
+            qWarning() << "callStateText" << line->text() << area << fits;
+            return false;
+        }
+        return true;
+    }
+
     QTimer* connectingTimer(VoiceCallDlg* dialog) { return dialog->findChild<QTimer*>(); }
 
     QWidget m_mainWindow;
@@ -131,6 +156,7 @@ private slots:
 
     void init()
     {
+        setHostRecords();
         sim().reset();
         sim().setAnswerDelay(20ms);
     }
@@ -205,8 +231,12 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("lamp");
-        QTest::newRow("built") << int(ChatResult_Ok) << int(VoiceCallBusiness::Connected) << "green";
-        QTest::newRow("device offline") << int(ChatResult_DeviceOffline) << int(VoiceCallBusiness::Failed) << "red";
+        QTest::addColumn<QString>("text");
+        QTest::newRow("built") << int(ChatResult_Ok) << int(VoiceCallBusiness::Connected) << "green" << "";
+        QTest::newRow("device offline") << int(ChatResult_DeviceOffline) << int(VoiceCallBusiness::Failed) << "red"
+                                        << QString::fromUtf8("设备离线");
+        QTest::newRow("refused") << int(ChatResult_ChannelNotOpen) << int(VoiceCallBusiness::Failed) << "red"
+                                 << QString::fromUtf8("对讲建立失败");
     }
 
     void buildResult()
@@ -214,6 +244,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, state);
         QFETCH(QString, lamp);
+        QFETCH(QString, text);
         sim().pushNextAnswer(answer);
         request("B", 1);
         VoiceCallDlg* dialog = openDialog();
@@ -221,6 +252,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(business().callState(), state, 5000);
         QVERIFY(lampsShow(dialog, {lamp, lamp, lamp, lamp}));
         QVERIFY(!connectingTimer(dialog)->isActive());
+        QVERIFY(callStateShows(dialog, text));
     }
 
     void otherEventTypesChangeNothing()
@@ -290,6 +322,7 @@ private slots:
         QVERIFY(sim().loseChannel("A", 1));
         QTRY_COMPARE_WITH_TIMEOUT(business().callState(), int(VoiceCallBusiness::Failed), 5000);
         QVERIFY(lampsShow(dialog, {"red", "red", "red", "red"}));
+        QVERIFY(callStateShows(dialog, QString::fromUtf8("对讲连接已断开")));
         QVERIFY(shows(label(dialog, "voiceCall"), ":/images/images/voiceCall_normal.png"));
         sim().clearCalls();
         QTest::keyClick(dialog, Qt::Key_Space);
@@ -329,8 +362,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(business().callState(), int(VoiceCallBusiness::Failed), 5000);
         QVERIFY(lampsShow(dialog, {"red", "red", "red", "red"}));
 
+        QVERIFY(callStateShows(dialog, QString::fromUtf8("设备离线")));
+
         sim().setAnswerDelay(10s);
         QTest::mousePress(label(dialog, "reconnect"), Qt::LeftButton);
+        QVERIFY(callStateShows(dialog, QString()));
         QTimer* timer = connectingTimer(dialog);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 200);
@@ -383,6 +419,36 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Space);
         COMPARE_CALLS(std::vector<ChatCall>{});
         sim().reset();
+    }
+
+    // A held key is one press followed by auto-repeated release/press pairs, then a release.
+    void heldSpaceTogglesOnce_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("tapped") << 0;
+        QTest::newRow("held briefly") << 1;
+        QTest::newRow("held 1.5 s") << 37;
+    }
+
+    void heldSpaceTogglesOnce()
+    {
+        QFETCH(int, repeats);
+        VoiceCallDlg* dialog = activeConnectedCall();
+        QVERIFY(dialog);
+        auto holdSpace = [&] {
+            sendSpace(dialog, QEvent::KeyPress, false);
+            for (int i = 0; i < repeats; ++i) {
+                sendSpace(dialog, QEvent::KeyRelease, true);
+                sendSpace(dialog, QEvent::KeyPress, true);
+            }
+            sendSpace(dialog, QEvent::KeyRelease, false);
+        };
+        holdSpace();
+        COMPARE_CALLS(std::vector<ChatCall>{talkCall("A", 1, TalkStart)});
+        QVERIFY(sim().isTalking("A", 1));
+        holdSpace();
+        COMPARE_CALLS((std::vector<ChatCall>{talkCall("A", 1, TalkStart), talkCall("A", 1, TalkStop)}));
+        QVERIFY(!sim().isTalking("A", 1));
     }
 
     void mousePushToTalk_data()
@@ -485,6 +551,81 @@ private slots:
         name->ensurePolished();
         QCOMPARE(name->font().pixelSize(), 12);
         QCOMPARE(name->palette().color(QPalette::WindowText), QColor("#eceff4"));
+    }
+
+    // Whatever the host's names hold, the label shows them as plain text on two lines that
+    // fit, with the full names in the tool tip, and the buttons stay inside the dialog.
+    void namesStayPlainAndInside_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("channel");
+        QTest::newRow("image markup") << "<img src=x onerror=alert(1)>" << "Gate";
+        QTest::newRow("bold markup") << "<b>bold</b>" << "<i>Till</i>";
+        QTest::newRow("multi-line") << "North\nSouth\r\nEast" << "Line 1\nLine 2";
+        QTest::newRow("very long") << QString("Shopping Centre ").repeated(12) << QString("Loading bay ").repeated(6);
+        QTest::newRow("long without spaces") << QString(300, 'W') << "Gate";
+        QTest::newRow("long Chinese") << QString::fromUtf8("北京朝阳门店").repeated(10)
+                                      << QString::fromUtf8("大门");
+    }
+
+    void namesStayPlainAndInside()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, channel);
+        setHostRecords(store, channel);
+        request("C", 1);
+        VoiceCallDlg* dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->size(), QSize(240, 120));
+
+        QLabel* name = label(dialog, "deviceName");
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+        const QStringList full = {store.simplified(), channel.simplified()};
+        const QStringList shown = name->text().split(QStringLiteral("\r\n"));
+        QCOMPARE(shown.size(), 2);
+        bool elided = false;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(name->fontMetrics().horizontalAdvance(shown.at(i)) <= name->contentsRect().width(),
+                     qPrintable(shown.at(i)));
+            if (shown.at(i) != full.at(i)) {
+                QVERIFY(shown.at(i).endsWith(QChar(0x2026)));
+                QVERIFY(full.at(i).startsWith(shown.at(i).chopped(1)));
+                elided = true;
+            }
+        }
+        if (elided) {
+            QTextDocument tip;
+            tip.setHtml(name->toolTip());
+            QCOMPARE(tip.toPlainText().replace(QChar::LineSeparator, '\n'), full.join('\n'));
+        } else {
+            QVERIFY(name->toolTip().isEmpty());
+        }
+
+        auto inDialog = [dialog](const QWidget* widget) {
+            return QRect(widget->mapTo(dialog, QPoint()), widget->size());
+        };
+        QVERIFY(dialog->rect().contains(inDialog(name)));
+        for (const char* button : {"voiceCall", "close", "reconnect"}) {
+            const QRect area = inDialog(label(dialog, button));
+            QVERIFY2(dialog->rect().contains(area), button);
+            QCOMPARE(area.size(), QSize(52, 52));
+            QVERIFY2(inDialog(name).bottom() < area.top(), button);
+        }
+    }
+
+    // The window manager places the host's window after the call was asked for (alarmhost
+    // --call): the dialog slides into the corner where the window ends up.
+    void slidesIntoTheCornerOfAWindowPlacedLater()
+    {
+        const QRect before = m_mainWindow.geometry();
+        request("A", 1);
+        VoiceCallDlg* dialog = openDialog();
+        QVERIFY(dialog);
+        m_mainWindow.move(before.topLeft() + QPoint(60, 40));
+        const QPoint corner = m_mainWindow.mapToGlobal(QPoint(m_mainWindow.width(), m_mainWindow.height()));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->pos(), corner - QPoint(240 + 10, 120 + 10), 6000);
+        m_mainWindow.setGeometry(before);
     }
 
     void slidesIntoTheMainWindowsCorner()

@@ -13,8 +13,10 @@
 namespace VoiceCallTesting {
 
 // Store "Store One" with device A (channels 1 "Gate", 2 "Till"); store "Store Two" with
-// device B (channel 1 "Yard").
-inline void setHostRecords()
+// device B (channel 1 "Yard"); store s3, named thirdStore, with device C (channel 1 named
+// thirdChannel).
+inline void setHostRecords(const QString& thirdStore = QStringLiteral("Store Three"),
+                           const QString& thirdChannel = QStringLiteral("Porch"))
 {
     using namespace TERN_DATA_MODULE;
     Tern_StoreInfo one;
@@ -23,12 +25,18 @@ inline void setHostRecords()
     Tern_StoreInfo two;
     two.storeGuid = "s2";
     two.storeName = "Store Two";
+    Tern_StoreInfo three;
+    three.storeGuid = "s3";
+    three.storeName = thirdStore;
     Tern_DeviceInfo a;
     a.deviceId = "A";
     a.storeGuid = "s1";
     Tern_DeviceInfo b;
     b.deviceId = "B";
     b.storeGuid = "s2";
+    Tern_DeviceInfo c;
+    c.deviceId = "C";
+    c.storeGuid = "s3";
     auto channel = [](const QString& device, int index, const QString& name) {
         Tern_ChannelInfo c;
         c.deviceId = device;
@@ -36,8 +44,9 @@ inline void setHostRecords()
         c.channelName = name;
         return c;
     };
-    BasicData::_instance().setRecords({one, two}, {a, b},
-                                      {channel("A", 1, "Gate"), channel("A", 2, "Till"), channel("B", 1, "Yard")});
+    BasicData::_instance().setRecords({one, two, three}, {a, b, c},
+                                      {channel("A", 1, "Gate"), channel("A", 2, "Till"), channel("B", 1, "Yard"),
+                                       channel("C", 1, thirdChannel)});
 }
 
 // The voice-call dialog on screen, or null.

@@ -1,12 +1,12 @@
 #include "servers/ipaddressframe.h"
 
 #include "servers/iplineedit.h"
+#include "widgets/stylebackground.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QStyleOption>
 
 namespace WALLGRID {
 
@@ -97,10 +97,8 @@ void IpAddressFrame::placeDots()
 void IpAddressFrame::paintEvent(QPaintEvent* event)
 {
     // Painted as a plain styled widget, so that the ipBox rules of the style sheet apply.
-    QStyleOption option;
-    option.initFrom(this);
     QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintStyleBackground(this, painter);
     painter.end();
     QFrame::paintEvent(event);
     placeDots();

@@ -16,8 +16,6 @@ public:
 
     void setNextEdit(IpLineEdit* next) { m_next = next; }
     void setPreviousEdit(IpLineEdit* previous) { m_previous = previous; }
-    IpLineEdit* nextEdit() const { return m_next; }
-    IpLineEdit* previousEdit() const { return m_previous; }
 
 public slots:
     void slotTextEdit(const QString& text);

@@ -1,6 +1,7 @@
 #include "stage/matrixcell.h"
 
 #include "stage/cellimages.h"
+#include "widgets/stylebackground.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,7 +75,8 @@ void MatrixCell::paintEvent(QPaintEvent* event)
     option.initFrom(this);
     QPainter painter(this);
     const CellImage background = CellImages::find(
-        *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state), [&](QPainter& imagePainter) { style()->drawPrimitive(QStyle::PE_Widget, &option, &imagePainter, this); });
+        *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state),
+        [this](QPainter& imagePainter) { paintStyleBackground(this, imagePainter); });
     painter.drawImage(background.offset, background.image);
     painter.end();
     QWidget::paintEvent(event);

@@ -70,6 +70,3 @@ private:
 };
 
 } // namespace WALLGRID
-
-// The channels travel with signalScreenChannelsSet.
-Q_DECLARE_METATYPE(WALLGRID::ChannelInfo)

@@ -1,9 +1,9 @@
 #include "stage/splitscreenwt.h"
 
 #include "ui_splitscreenwt.h"
+#include "widgets/stylebackground.h"
 
 #include <QPainter>
-#include <QStyleOption>
 
 namespace WALLGRID {
 
@@ -45,10 +45,8 @@ void SplitScreenWt::focusOutEvent(QFocusEvent* event)
 
 void SplitScreenWt::paintEvent(QPaintEvent* event)
 {
-    QStyleOption option;
-    option.initFrom(this);
     QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintStyleBackground(this, painter);
     QWidget::paintEvent(event);
 }
 

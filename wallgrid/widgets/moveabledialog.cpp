@@ -1,8 +1,8 @@
 #include "widgets/moveabledialog.h"
+#include "widgets/stylebackground.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOption>
 
 namespace WALLGRID {
 
@@ -48,10 +48,8 @@ void MoveableDialog::mouseReleaseEvent(QMouseEvent* /*event*/)
 
 void MoveableDialog::paintEvent(QPaintEvent* event)
 {
-    QStyleOption option;
-    option.initFrom(this);
     QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintStyleBackground(this, painter);
     QDialog::paintEvent(event);
 }
 

@@ -98,8 +98,13 @@ private:
         bool scriptedLoss;  // a VoiceScript::lossAfterMs loss, which waitUntilIdle() does not wait for
     };
 
+    // Jobs ordered by due time, then by order of scheduling: the next one is the first.
+    using JobKey = std::pair<Clock::time_point, long long>;
+
     void schedule(const ChannelKey& key, int session, int eventType, int resultCode, std::chrono::milliseconds after,
                   bool scriptedLoss = false);
+    void addJob(const Job& job);
+    void removeJob(const JobKey& key);
     void run();
     bool takeDueJob(std::unique_lock<std::mutex>& lock, Job* job);
     // Applies a due job to the channel state; false when it has become void.
@@ -113,7 +118,8 @@ private:
     std::map<ChannelKey, Channel> m_channels;
     std::map<std::string, VoiceScript> m_scripts;
     std::vector<int> m_nextAnswers;
-    std::vector<Job> m_jobs;
+    std::map<JobKey, Job> m_jobs;
+    int m_requestedJobs = 0;  // jobs in m_jobs that are not scripted losses
     std::vector<ChatCall> m_calls;
     std::chrono::milliseconds m_answerDelay{300};
     int m_nextSession = 1;

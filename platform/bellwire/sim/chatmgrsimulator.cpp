@@ -1,7 +1,5 @@
 #include "chatmgrsimulator.h"
 
-#include <algorithm>
-
 namespace BELLWIRE_SIM {
 
 ChatMgrSimulator::ChatMgrSimulator()
@@ -98,6 +96,7 @@ void ChatMgrSimulator::reset()
     m_scripts.clear();
     m_nextAnswers.clear();
     m_jobs.clear();
+    m_requestedJobs = 0;
     m_calls.clear();
     m_changed.notify_all();
 }
@@ -116,9 +115,8 @@ bool ChatMgrSimulator::loseChannel(const std::string& deviceId, int channelIndex
 void ChatMgrSimulator::injectEvent(int sessionId, int channelIndex, int eventType, int resultCode)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_jobs.push_back(Job{m_nextJobId++, Clock::now(), ChannelKey(std::string(), channelIndex), sessionId, eventType,
-                         resultCode, true, false});
-    m_changed.notify_all();
+    addJob(Job{m_nextJobId++, Clock::now(), ChannelKey(std::string(), channelIndex), sessionId, eventType, resultCode,
+               true, false});
 }
 
 std::vector<ChatCall> ChatMgrSimulator::calls() const
@@ -162,16 +160,31 @@ bool ChatMgrSimulator::waitForDeliveredEvents(int count, std::chrono::millisecon
 bool ChatMgrSimulator::waitUntilIdle(std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [&] {
-        return std::all_of(m_jobs.begin(), m_jobs.end(), [](const Job& job) { return job.scriptedLoss; });
-    });
+    return m_changed.wait_for(lock, timeout, [&] { return m_requestedJobs == 0; });
 }
 
 void ChatMgrSimulator::schedule(const ChannelKey& key, int session, int eventType, int resultCode,
                                 std::chrono::milliseconds after, bool scriptedLoss)
 {
-    m_jobs.push_back(Job{m_nextJobId++, Clock::now() + after, key, session, eventType, resultCode, false, scriptedLoss});
+    addJob(Job{m_nextJobId++, Clock::now() + after, key, session, eventType, resultCode, false, scriptedLoss});
+}
+
+void ChatMgrSimulator::addJob(const Job& job)
+{
+    m_jobs.emplace(JobKey(job.due, job.id), job);
+    if (!job.scriptedLoss)
+        ++m_requestedJobs;
     m_changed.notify_all();
+}
+
+void ChatMgrSimulator::removeJob(const JobKey& key)
+{
+    const auto it = m_jobs.find(key);
+    if (it == m_jobs.end())
+        return;  // reset() dropped it meanwhile
+    if (!it->second.scriptedLoss)
+        --m_requestedJobs;
+    m_jobs.erase(it);
 }
 
 void ChatMgrSimulator::run()
@@ -188,9 +201,7 @@ void ChatMgrSimulator::run()
         lock.unlock();
         const bool handled = valid && deliver(sessionId, job.key.second, job.eventType, job.resultCode);
         lock.lock();
-        // reset() may have dropped it meanwhile.
-        m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(), [&](const Job& j) { return j.id == job.id; }),
-                     m_jobs.end());
+        removeJob(JobKey(job.due, job.id));
         if (handled)
             ++m_delivered;
         m_changed.notify_all();
@@ -203,13 +214,12 @@ bool ChatMgrSimulator::takeDueJob(std::unique_lock<std::mutex>& lock, Job* job)
         m_changed.wait(lock);
         return false;
     }
-    // Jobs in order of due time; among equal times, in order of scheduling.
-    std::stable_sort(m_jobs.begin(), m_jobs.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
-    if (Clock::now() < m_jobs.front().due) {
-        m_changed.wait_until(lock, m_jobs.front().due);
+    const Job& next = m_jobs.begin()->second;
+    if (Clock::now() < next.due) {
+        m_changed.wait_until(lock, next.due);
         return false;
     }
-    *job = m_jobs.front();
+    *job = next;
     return true;
 }
 

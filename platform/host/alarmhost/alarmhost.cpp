@@ -53,13 +53,24 @@ bool AlarmHost::start(const Options& options, QString* error)
 
 void AlarmHost::loadModules()
 {
-    for (const ModuleEntry& entry : ModuleLibraryLoader::knownModules()) {
+    const QVector<ModuleEntry> known = ModuleLibraryLoader::knownModules();
+    QStringList knownNames;
+    for (const ModuleEntry& entry : known) {
+        knownNames << entry.libraryName;
         if (!m_options.moduleNames.isEmpty() && !m_options.moduleNames.contains(entry.libraryName))
             continue;
         m_modules.append(ModuleLibraryLoader::load(m_options.moduleDirectory, entry));
-        const LoadedModule& loaded = m_modules.constLast();
+    }
+    for (const QString& name : qAsConst(m_options.moduleNames)) {
+        if (!knownNames.contains(name)) {
+            const QString error = tr("no such module (known: %1)").arg(knownNames.join(QStringLiteral(", ")));
+            m_modules.append(LoadedModule{{name, QString()}, nullptr, error});
+        }
+    }
+    for (const LoadedModule& loaded : qAsConst(m_modules)) {
         if (!loaded.module)
-            qWarning("alarmhost: module %s not loaded: %s", qPrintable(entry.libraryName), qPrintable(loaded.error));
+            qWarning("alarmhost: module %s not loaded: %s", qPrintable(loaded.entry.libraryName),
+                     qPrintable(loaded.error));
     }
     for (const LoadedModule& loaded : qAsConst(m_modules)) {
         if (loaded.module)

@@ -34,8 +34,9 @@ public:
     // the host's translation and style; false with a message when the directory cannot be
     // read. Then creates the main window.
     bool start(const Options& options, QString* error);
-    // Loads the modules (a missing library is reported, not fatal), then calls on each
-    // loaded module moduleInit() and then init(), in the order of the list.
+    // Loads the modules (a missing library is reported, not fatal; so is a name in
+    // moduleNames that is no known module), then calls on each loaded module moduleInit()
+    // and then init(), in the order of the list.
     void loadModules();
 
     HostWindow* window() const { return m_window.get(); }

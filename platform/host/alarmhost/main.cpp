@@ -41,13 +41,15 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Alarm-client host stand-in that loads the Talkmod and Atlasmod modules."));
     parser.addHelpOption();
+    // Relative paths are taken from the folder the program was started in.
     const QCommandLineOption dataOption("data", "Site directory (JSON).", "file",
                                         QDir(programDir).filePath("hostdata/demo-sites.json"));
     const QCommandLineOption moduleDirOption("module-dir", "Folder of the module libraries.", "dir", programDir);
     const QCommandLineOption modulesOption("modules", "Comma-separated module libraries to load (default: all).", "names");
     const QCommandLineOption englishOption("english", "Host texts in English instead of Chinese.");
     const QCommandLineOption callOption("call", "Ask for a voice call with DEVICE:INDEX once started.", "device:index");
-    const QCommandLineOption listOption("list-modules", "Load the modules, print what loaded, and exit.");
+    const QCommandLineOption listOption("list-modules",
+                                        "Load the modules, print what loaded, and exit (1 when one did not load).");
     parser.addOptions({dataOption, moduleDirOption, modulesOption, englishOption, callOption, listOption});
     parser.process(app);
 
@@ -57,11 +59,14 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // Relative paths are the user's, from the folder they started in; then the program
+    // works in its own folder, where the modules keep their files (the map's MapConfig/).
     AlarmHost::Options options;
-    options.dataFile = parser.value(dataOption);
-    options.moduleDirectory = parser.value(moduleDirOption);
+    options.dataFile = QDir::current().absoluteFilePath(parser.value(dataOption));
+    options.moduleDirectory = QDir::current().absoluteFilePath(parser.value(moduleDirOption));
     options.moduleNames = parser.value(modulesOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     options.chinese = !parser.isSet(englishOption);
+    QDir::setCurrent(programDir);
 
     AlarmHost host;
     QString error;
@@ -70,13 +75,15 @@ int main(int argc, char* argv[])
         return 1;
     }
     host.loadModules();
+    bool allLoaded = true;
     for (const auto& loaded : host.modules()) {
         std::printf("%s: %s\n", qPrintable(loaded.entry.libraryName),
                     loaded.module ? "loaded" : qPrintable("not loaded (" + loaded.error + ")"));
+        allLoaded = allLoaded && loaded.module;
     }
     std::fflush(stdout);
     if (parser.isSet(listOption))
-        return 0;
+        return allLoaded ? 0 : 1;
 
     host.window()->show();
     if (!call.deviceId.isEmpty()) {

@@ -29,25 +29,28 @@ LoadedModule ModuleLibraryLoader::load(const QString& directory, const ModuleEnt
     LoadedModule loaded;
     loaded.entry = entry;
     // Not deleted: unloading a module library would destroy its singletons under the host.
-    auto* library = new QLibrary(QDir(directory).filePath(entry.libraryName));
+    // An absolute path: for a relative one QLibrary reports only why its last name variant
+    // failed ("cannot open shared object file"), not why the library that exists did.
+    auto* library = new QLibrary(QDir(directory).absoluteFilePath(entry.libraryName));
     if (!library->load()) {
         loaded.error = library->errorString();
         delete library;
         return loaded;
     }
-    using InstanceFunction = TERN_BASE_MODULE::ModuleInitialization& (*)();
+    // The accessor returns a reference: at the machine level, the object's address.
+    using InstanceFunction = const void* (*)();
     const QByteArray symbol = instanceSymbol(entry.moduleClass);
     auto instance = reinterpret_cast<InstanceFunction>(library->resolve(symbol.constData()));
     if (!instance) {
         loaded.error = QStringLiteral("%1 exports no %2").arg(library->fileName(), QString::fromLatin1(symbol));
         return loaded;
     }
-    // The accessor returns the module class, whose first base is ModuleInitialization; the
-    // meta-object check confirms it before the host calls any module operation.
-    QObject* object = &instance();
-    loaded.module = qobject_cast<TERN_BASE_MODULE::ModuleInitialization*>(object);
+    // A module class derives from ModuleInitialization first, so its object and its base
+    // share the address. Anything else is refused before it is used as an object: a cast
+    // or a virtual call on it could crash the host.
+    loaded.module = TERN_BASE_MODULE::ModuleInitialization::moduleAt(instance());
     if (!loaded.module)
-        loaded.error = QStringLiteral("%1 is not a module initialisation object").arg(entry.moduleClass);
+        loaded.error = QStringLiteral("%1: %2 is not a module").arg(library->fileName(), entry.moduleClass);
     return loaded;
 }
 

@@ -38,9 +38,10 @@ public:
     // for moduleClass spelled "NAMESPACE::Class".
     static QByteArray instanceSymbol(const QString& moduleClass);
 
-    // Loads directory/lib<libraryName>.so (or the platform's equivalent), calls its
-    // _instance() and checks that it is a ModuleInitialization. Never throws; failure is
-    // reported in LoadedModule::error.
+    // Loads directory/lib<libraryName>.so (or the platform's equivalent; a relative
+    // directory is taken from the current one), calls its _instance() and checks that what
+    // it returns is a live ModuleInitialization. Never throws; failure is reported in
+    // LoadedModule::error.
     static LoadedModule load(const QString& directory, const ModuleEntry& entry);
 };
 

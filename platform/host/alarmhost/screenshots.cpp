@@ -1,8 +1,10 @@
 // alarmhost_screenshots DIR: starts the host with the demo sites and the talkmod module
 // (as alarmhost does), asks for a call that the demo chat manager builds and for one it
-// refuses, and saves the host window with the voice-call dialog in its corner as
-// DIR/voicecall-connected.png and DIR/voicecall-failed.png. Needs a real display (Xvfb).
+// refuses, then one with a store whose names are too long for the dialog, and saves the host
+// window with the voice-call dialog in its corner as DIR/voicecall-connected.png,
+// DIR/voicecall-failed.png and DIR/voicecall-long-name.png. Needs a real display (Xvfb).
 #include "alarmhost.h"
+#include "basicdata.h"
 #include "hostwindow.h"
 
 #include <QApplication>
@@ -48,6 +50,34 @@ bool shoot(AlarmHost& host, const QString& device, int channel, const QString& l
     return shot.save(path);
 }
 
+// Adds store "store-long" with device "dev-long", whose channel 1 has a long name too.
+void addLongNamedStore()
+{
+    using namespace TERN_DATA_MODULE;
+    BasicData& data = BasicData::_instance();
+    QVector<Tern_StoreInfo> stores = data.getAllStoresInfo();
+    QVector<Tern_DeviceInfo> devices;
+    QVector<Tern_ChannelInfo> channels;
+    for (const Tern_StoreInfo& store : qAsConst(stores)) {
+        for (const Tern_DeviceInfo& device : data.getDevicesOfStore(store.storeGuid)) {
+            devices << device;
+            channels << data.getChannelsOfDevice(device.deviceId);
+        }
+    }
+    Tern_StoreInfo store;
+    store.storeGuid = "store-long";
+    store.storeName = QString::fromUtf8("上海浦东新区陆家嘴环路国际金融中心商场地下二层东侧旗舰店");
+    Tern_DeviceInfo device;
+    device.deviceId = "dev-long";
+    device.deviceName = "NVR";
+    device.storeGuid = store.storeGuid;
+    Tern_ChannelInfo channel;
+    channel.deviceId = device.deviceId;
+    channel.channelIndex = 1;
+    channel.channelName = QString::fromUtf8("地下停车场B2层东侧出入口通道摄像机");
+    data.setRecords(stores << store, devices << device, channels << channel);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -78,7 +108,10 @@ int main(int argc, char* argv[])
 
     const bool ok = shoot(host, "dev-001", 1, ":/images/images/lamp_green.png", out.filePath("voicecall-connected.png"))
         && shoot(host, "dev-004", 2, ":/images/images/lamp_red.png", out.filePath("voicecall-failed.png"));
-    if (!ok)
+    addLongNamedStore();
+    const bool longName = ok
+        && shoot(host, "dev-long", 1, ":/images/images/lamp_green.png", out.filePath("voicecall-long-name.png"));
+    if (!longName)
         std::fprintf(stderr, "alarmhost_screenshots: a call did not reach its state\n");
-    return ok ? 0 : 1;
+    return longName ? 0 : 1;
 }

@@ -4,14 +4,50 @@
 #include <QFile>
 #include <QTranslator>
 
+#include <mutex>
+#include <set>
+
 namespace TERN_BASE_MODULE {
+
+namespace {
+
+// The module objects alive in the process, by address.
+struct ModuleRegistry
+{
+    std::mutex mutex;
+    std::set<const void*> modules;
+};
+
+ModuleRegistry& registry()
+{
+    static ModuleRegistry instance;
+    return instance;
+}
+
+} // namespace
 
 ModuleInitialization::ModuleInitialization(QObject* parent)
     : QObject(parent)
 {
+    ModuleRegistry& modules = registry();
+    const std::lock_guard<std::mutex> lock(modules.mutex);
+    modules.modules.insert(this);
 }
 
-ModuleInitialization::~ModuleInitialization() = default;
+ModuleInitialization::~ModuleInitialization()
+{
+    ModuleRegistry& modules = registry();
+    const std::lock_guard<std::mutex> lock(modules.mutex);
+    modules.modules.erase(this);
+}
+
+ModuleInitialization* ModuleInitialization::moduleAt(const void* address)
+{
+    ModuleRegistry& modules = registry();
+    const std::lock_guard<std::mutex> lock(modules.mutex);
+    const auto it = modules.modules.find(address);
+    return it == modules.modules.end() ? nullptr : static_cast<ModuleInitialization*>(const_cast<void*>(*it));
+}
 
 void ModuleInitialization::recoveryToInitialState()
 {

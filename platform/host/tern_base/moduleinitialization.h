@@ -16,6 +16,11 @@ class ModuleInitialization : public QObject
 public:
     ~ModuleInitialization() override;
 
+    // The module object whose base lives at this address, or null when none does. The host
+    // asks this before it uses what a library's accessor returned as an object: it reads
+    // nothing at the address, so whatever the library handed out cannot crash the host.
+    static ModuleInitialization* moduleAt(const void* address);
+
     virtual void recoveryToInitialState();
     virtual void moduleInit();
     // Public here so the host can call it through the base; modules may narrow it.

@@ -8,6 +8,13 @@
 #include <QString>
 
 namespace TERN_BASE_MODULE {
+class VideoManager;
+}
+
+// The one instance is in this library (also for modules built with hidden symbols).
+extern template class ZOCOMMON_SHARED_INSTANCE ZOCOMMON::ZoSingleton<TERN_BASE_MODULE::VideoManager>;
+
+namespace TERN_BASE_MODULE {
 
 // Which of the host's playing videos have their sound on. A voice call silences them all,
 // so the operator hears the device and not a camera's microphone.
@@ -32,5 +39,3 @@ private:
 };
 
 } // namespace TERN_BASE_MODULE
-
-extern template class ZOCOMMON::ZoSingleton<TERN_BASE_MODULE::VideoManager>;

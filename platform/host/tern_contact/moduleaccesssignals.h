@@ -6,6 +6,13 @@
 #include <QString>
 
 namespace TERN_CONTACT_MODULE {
+class ModuleAccessSignals;
+}
+
+// The one instance is in this library (also for modules built with hidden symbols).
+extern template class ZOCOMMON_SHARED_INSTANCE ZOCOMMON::ZoSingleton<TERN_CONTACT_MODULE::ModuleAccessSignals>;
+
+namespace TERN_CONTACT_MODULE {
 
 // Requests from the host to its modules. Each module's business connects to the signal it
 // serves when it is created; the host emits them from its operator's actions.
@@ -25,5 +32,3 @@ private:
 };
 
 } // namespace TERN_CONTACT_MODULE
-
-extern template class ZOCOMMON::ZoSingleton<TERN_CONTACT_MODULE::ModuleAccessSignals>;

@@ -6,6 +6,13 @@
 #include <QObject>
 
 namespace TERN_DATA_MODULE {
+class BasicData;
+}
+
+// The one instance is in this library (also for modules built with hidden symbols).
+extern template class ZOCOMMON_SHARED_INSTANCE ZOCOMMON::ZoSingleton<TERN_DATA_MODULE::BasicData>;
+
+namespace TERN_DATA_MODULE {
 
 // The host's site directory: every store with its devices and their channels. Lookups of
 // unknown keys return an empty record (identifier empty, channel index -1).
@@ -39,5 +46,3 @@ private:
 };
 
 } // namespace TERN_DATA_MODULE
-
-extern template class ZOCOMMON::ZoSingleton<TERN_DATA_MODULE::BasicData>;

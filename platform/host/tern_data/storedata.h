@@ -7,6 +7,13 @@
 #include <QSet>
 
 namespace TERN_DATA_MODULE {
+class StoreData;
+}
+
+// The one instance is in this library (also for modules built with hidden symbols).
+extern template class ZOCOMMON_SHARED_INSTANCE ZOCOMMON::ZoSingleton<TERN_DATA_MODULE::StoreData>;
+
+namespace TERN_DATA_MODULE {
 
 // The stores the operator has open (being watched) in the host, a subset of BasicData's.
 class StoreData : public QObject, public ZOCOMMON::ZoSingleton<StoreData>
@@ -33,5 +40,3 @@ private:
 };
 
 } // namespace TERN_DATA_MODULE
-
-extern template class ZOCOMMON::ZoSingleton<TERN_DATA_MODULE::StoreData>;

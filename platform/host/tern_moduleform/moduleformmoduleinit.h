@@ -7,6 +7,13 @@
 #include <QWidget>
 
 namespace TERN_MODULEFORM_MODULE {
+class ModuleFormModuleInit;
+}
+
+// The one instance is in this library (also for modules built with hidden symbols).
+extern template class ZOCOMMON_SHARED_INSTANCE ZOCOMMON::ZoSingleton<TERN_MODULEFORM_MODULE::ModuleFormModuleInit>;
+
+namespace TERN_MODULEFORM_MODULE {
 
 // The host's window module: knows the main window, which modules use to place their own
 // windows beside it.
@@ -28,5 +35,3 @@ private:
 };
 
 } // namespace TERN_MODULEFORM_MODULE
-
-extern template class ZOCOMMON::ZoSingleton<TERN_MODULEFORM_MODULE::ModuleFormModuleInit>;

@@ -2,6 +2,7 @@
 // through its exported _instance(), and the operator's requests in the host window drive
 // voice calls against the Bellwire stand-in. This test does not link Talkmod.
 #include "alarmhost.h"
+#include "basicdata.h"
 #include "chatmgrsimulator.h"
 #include "hostwindow.h"
 #include "moduleaccesssignals.h"
@@ -10,7 +11,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -95,6 +99,66 @@ private slots:
         QVERIFY2(noAccessor.error.contains("exports no"), qPrintable(noAccessor.error));
     }
 
+    void objectThatIsNoModuleIsRefused()
+    {
+        const LoadedModule loaded
+            = ModuleLibraryLoader::load(NOT_A_MODULE_DIR, {"talkmod", "TALKMOD_MODULE::VoiceCallModuleInit"});
+        QVERIFY(!loaded.module);
+        QVERIFY2(loaded.error.contains("not a module"), qPrintable(loaded.error));
+    }
+
+    // The program as a user starts it, from a folder of their own (the test's temporary
+    // folder): relative paths are taken from there, and the program's own files go beside
+    // the program, not into that folder.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("modules") << QStringList{"--module-dir", MODULE_DIR} << true << "talkmod: loaded";
+        QTest::newRow("not a module") << QStringList{"--module-dir", NOT_A_MODULE_DIR} << false
+                                      << "talkmod: not loaded.*not a module";
+        QTest::newRow("relative folder") << QStringList{"--module-dir", "copied", "--data", "sites.json"} << true
+                                         << "talkmod: loaded";
+        QTest::newRow("relative folder, broken library") << QStringList{"--module-dir", "broken"} << false
+                                                         << "talkmod: not loaded.*too short";
+        QTest::newRow("unknown name") << QStringList{"--module-dir", MODULE_DIR, "--modules", "talkmod,talkmood"}
+                                      << false << "talkmod: loaded.*talkmood: not loaded.*no such module";
+        QTest::newRow("map module") << QStringList{"--module-dir", MODULE_DIR, "--modules", "atlasmod"} << true
+                                    << "atlasmod: loaded";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, output);
+        if (arguments.contains("atlasmod") && !QFile::exists(QDir(MODULE_DIR).filePath("libatlasmod.so")))
+            QSKIP("libatlasmod is not built");
+        QTemporaryDir userDir;
+        QVERIFY(userDir.isValid());
+        const QDir user(userDir.path());
+        QVERIFY(user.mkdir("copied") && user.mkdir("broken"));
+        QVERIFY(QFile::copy(QDir(MODULE_DIR).filePath("libtalkmod.so"), user.filePath("copied/libtalkmod.so")));
+        QVERIFY(QFile::copy(DEMO_SITES, user.filePath("sites.json")));
+        QFile broken(user.filePath("broken/libtalkmod.so"));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a library\n") > 0);
+        broken.close();
+
+        QProcess host;
+        host.setWorkingDirectory(user.path());
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList all = {"--list-modules", "--english", "--modules", "talkmod"};
+        host.start(ALARMHOST_PROGRAM, all + arguments);
+        QVERIFY(host.waitForFinished(60000));
+        const QString printed = QString::fromLocal8Bit(host.readAll());
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QVERIFY2((host.exitCode() == 0) == succeeds, qPrintable(printed));
+        QVERIFY2(QRegularExpression(output, QRegularExpression::DotMatchesEverythingOption).match(printed).hasMatch(),
+                 qPrintable(printed));
+        QVERIFY2(!user.exists("MapConfig"), "the map module's folder went into the user's folder");
+    }
+
     void hostLoadsTalkmod()
     {
         sim().setAnswerDelay(std::chrono::milliseconds(20));
@@ -177,6 +241,31 @@ private slots:
         m_host.reset();
         QVERIFY(!topLevel("TALKMOD_MODULE::VoiceCallDlg"));
         QVERIFY(sim().calls() == (std::vector<ChatCall>{{ChatCall::VoiceChannelCtrl, "dev-002", 2, VoiceClose}}));
+    }
+
+    // Names from the site directory are text, whatever they look like.
+    void pickedChannelIsShownAsText()
+    {
+        using namespace TERN_DATA_MODULE;
+        Tern_StoreInfo store;
+        store.storeGuid = "s-markup";
+        store.storeName = "<b>Bold</b> <img src=x>";
+        Tern_DeviceInfo device;
+        device.deviceId = "d-markup";
+        device.deviceName = "<i>NVR</i>";
+        device.storeGuid = store.storeGuid;
+        Tern_ChannelInfo channel;
+        channel.deviceId = device.deviceId;
+        channel.channelIndex = 1;
+        channel.channelName = "<u>Gate</u>";
+        BasicData::_instance().setRecords({store}, {device}, {channel});
+
+        HostWindow window;
+        QVERIFY(window.selectChannel("d-markup", 1));
+        const auto* picked = window.findChild<QLabel*>("selectionLabel");
+        QCOMPARE(picked->textFormat(), Qt::PlainText);
+        QCOMPARE(picked->text(),
+                 QStringLiteral("%1\n%2\n%3").arg(store.storeName, device.deviceName, channel.channelName));
     }
 };
 

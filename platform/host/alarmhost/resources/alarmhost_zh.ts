@@ -65,4 +65,12 @@
         <translation>有声视频：%1</translation>
     </message>
 </context>
+<context>
+    <name>ALARMHOST::AlarmHost</name>
+    <message>
+        <location filename="../alarmhost.cpp"/>
+        <source>no such module (known: %1)</source>
+        <translation>没有此模块（已知模块：%1）</translation>
+    </message>
+</context>
 </TS>
