@@ -57,6 +57,7 @@ public:
     // Whether servers can be added, edited and deleted now, and what the operator should know
     // about the server list's file when not (empty when all is well).
     bool canSaveServers() const { return m_store.canSave(); }
+    ServerStore::State serverStoreState() const { return m_store.state(); }
     QString serverStoreNotice() const { return m_store.notice(); }
     static constexpr int serverStoreRetryIntervalMs = 2000;
 

@@ -95,27 +95,29 @@ void TestServerListFile::startWallgrid()
 }
 
 Q_DECLARE_METATYPE(ProblemFile::Problem)
+Q_DECLARE_METATYPE(ServerStore::State)
 
 void TestServerListFile::troubleIsToldAtStartUp_data()
 {
     QTest::addColumn<ProblemFile::Problem>("problem");
     QTest::addColumn<QString>("shown");  // the server on the select button
-    QTest::addColumn<QString>("told");   // what the message says besides the file's name
-    QTest::addColumn<bool>("retried");   // read in the background once free
-    QTest::newRow("truncated") << ProblemFile::Truncated << "" << "damaged" << false;
-    QTest::newRow("pages overwritten") << ProblemFile::PagesOverwritten << "" << "damaged" << false;
-    QTest::newRow("broken header") << ProblemFile::BrokenHeader << "" << "damaged" << false;
-    QTest::newRow("locked") << ProblemFile::LockedExclusive << "" << "locked by another program" << true;
-    QTest::newRow("being written") << ProblemFile::BeingWritten << "Lobby" << "Another program is writing" << true;
-    QTest::newRow("read-only file") << ProblemFile::ReadOnlyFile << "Lobby" << "cannot be written" << false;
-    QTest::newRow("read-only folder") << ProblemFile::ReadOnlyFolder << "Lobby" << "cannot be written" << false;
+    QTest::addColumn<ServerStore::State>("state"); // which of the store's notices is told
+    QTest::addColumn<bool>("retried");             // read in the background once free
+    using State = ServerStore::State;
+    QTest::newRow("truncated") << ProblemFile::Truncated << "" << State::Unreadable << false;
+    QTest::newRow("pages overwritten") << ProblemFile::PagesOverwritten << "" << State::Unreadable << false;
+    QTest::newRow("broken header") << ProblemFile::BrokenHeader << "" << State::Unreadable << false;
+    QTest::newRow("locked") << ProblemFile::LockedExclusive << "" << State::Locked << true;
+    QTest::newRow("being written") << ProblemFile::BeingWritten << "Lobby" << State::Busy << true;
+    QTest::newRow("read-only file") << ProblemFile::ReadOnlyFile << "Lobby" << State::ReadOnly << false;
+    QTest::newRow("read-only folder") << ProblemFile::ReadOnlyFolder << "Lobby" << State::ReadOnly << false;
 }
 
 void TestServerListFile::troubleIsToldAtStartUp()
 {
     QFETCH(ProblemFile::Problem, problem);
     QFETCH(QString, shown);
-    QFETCH(QString, told);
+    QFETCH(ServerStore::State, state);
     QFETCH(bool, retried);
     if (!inRowProcess())
         return;
@@ -131,7 +133,8 @@ void TestServerListFile::troubleIsToldAtStartUp()
     QVERIFY2(startUp.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(startUp.elapsed())));
 
     QTRY_COMPARE(catcher.texts.size(), 1);
-    QVERIFY2(catcher.texts.first().contains(told), qPrintable(catcher.texts.first()));
+    QCOMPARE(business().serverStoreState(), state);
+    QCOMPARE(catcher.texts.first(), business().serverStoreNotice());
     QVERIFY(catcher.texts.first().contains(QDir::toNativeSeparators(QFileInfo(dbFile()).absoluteFilePath())));
     QCOMPARE(button("serverSelBt")->text(), shown);
     // Nothing on offer would write to the file.
@@ -183,7 +186,8 @@ void TestServerListFile::failedSaveIsToldAndNotShown()
     MessageBoxCatcher catcher;
     QTest::mouseClick(button(qPrintable(save)), Qt::LeftButton);
     QTRY_VERIFY(!catcher.texts.isEmpty());
-    QVERIFY2(catcher.texts.last().contains(QStringLiteral("could not be saved")), qPrintable(catcher.texts.last()));
+    QCOMPARE(catcher.texts.last(), business().serverSaveError());
+    QVERIFY(catcher.texts.last().contains(QDir::toNativeSeparators(QFileInfo(dbFile()).absoluteFilePath())));
     QCOMPARE(button("serverSelBt")->text(), QStringLiteral("Lobby"));
     QCOMPARE(address->text(), addressShown);
     QCOMPARE(business().allServers().size(), 1);
