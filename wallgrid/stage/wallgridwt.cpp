@@ -109,6 +109,7 @@ void WallgridWt::setCurrentServer(const QString& serverName)
 {
     m_currentServerName = serverName;
     m_ui->serverSelBt->setText(serverName);
+    m_serverSelectWt->setCurrentServer(serverName);
 }
 
 void WallgridWt::updateServerButtons()
