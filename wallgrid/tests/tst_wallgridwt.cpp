@@ -65,6 +65,8 @@ private slots:
     void reportWithTooFewScreensLeavesCellsUnnumbered();
     void cancelArrangingKeepsThePreviousGrid();
     void backReopensTheArrangeDialog();
+    void buttonRowFitsWithItsSeparators_data();
+    void buttonRowFitsWithItsSeparators();
     void resetLayout_data();
     void resetLayout();
     void deletingServers(); // the last: no server is left
@@ -276,6 +278,31 @@ void TestWallgridWt::deletingServers()
     for (const char* name : {"serverSelBt", "serverConnectBt", "serverEditBt", "serverDeleteBt"})
         QVERIFY2(!button(name)->isEnabled(), name);
     QVERIFY(button("serverAddBt")->isEnabled());
+}
+
+void TestWallgridWt::buttonRowFitsWithItsSeparators_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("the main window's") << 1024;
+    QTest::newRow("wide") << 1456;
+}
+
+// Every separator of the operation buttons shows whole, the last one too, clear of the
+// workspace's edge.
+void TestWallgridWt::buttonRowFitsWithItsSeparators()
+{
+    QFETCH(int, width);
+    m_workspace->resize(width, 500);
+    connectWith(report(1, 1));
+    QTRY_COMPARE(m_workspace->width(), width);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (int i = 1; i <= 7; ++i) {
+        auto* separator = m_workspace->findChild<QWidget*>(QStringLiteral("spliteWt_%1").arg(i));
+        QVERIFY(separator && separator->isVisible());
+        const QRect shown(separator->mapTo(m_workspace, QPoint(0, 0)), separator->size());
+        QVERIFY2(shown.width() == 2 && shown.right() < m_workspace->width() - 2,
+                 qPrintable(QStringLiteral("spliteWt_%1 at x %2, %3 wide").arg(i).arg(shown.x()).arg(shown.width())));
+    }
 }
 
 void TestWallgridWt::resetLayout_data()
