@@ -3,7 +3,9 @@
 #include "stage/channeltreewt.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 using namespace WALLGRID;
 
@@ -81,6 +83,7 @@ private slots:
     void hiddenChannelsAreNeitherCountedNorReturned();
     void uncheckAllAndClear();
     void malformedGroupsDoNotBreakTheTree();
+    void longNamesShowWholeInTheirToolTip();
 };
 
 void TestChannelTreeWt::buildsGroupsAndChannels()
@@ -228,6 +231,27 @@ void TestChannelTreeWt::malformedGroupsDoNotBreakTheTree()
     tree.clearChannelTree(); // and again, with nothing left over
     tree.clearChannelTree();
     QCOMPARE(tree.topLevelItemCount(), 0);
+}
+
+// A name too long for the tree is cut short there; hovering it shows it whole.
+void TestChannelTreeWt::longNamesShowWholeInTheirToolTip()
+{
+    const QString longName = QStringLiteral("North gate, second floor stairwell camera looking east over the car park");
+    ChannelTreeWt tree;
+    tree.resize(200, 300);
+    tree.addChannelGroups({group("g", "Gates")});
+    tree.addChannels({channel("dev1", 0, longName, "g")});
+    tree.expandAll();
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QTreeWidgetItem* shown = item(tree, longName);
+    QVERIFY(shown);
+    const QRect rect = tree.visualItemRect(shown);
+    QVERIFY(tree.fontMetrics().horizontalAdvance(longName) > rect.width()); // it is cut
+
+    QHelpEvent hover(QEvent::ToolTip, rect.center(), tree.viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(tree.viewport(), &hover);
+    QTRY_COMPARE(QToolTip::text(), longName);
 }
 
 QTEST_MAIN(TestChannelTreeWt)
