@@ -1,5 +1,6 @@
-// Controls that cannot be used must look so: each one below is disabled by the program in
-// the situation named, and must differ visibly from the same control enabled.
+// Controls show their state: one that cannot be used looks so (each below is disabled by the
+// program in the situation named, and must differ visibly from the same control enabled),
+// and the button with the keyboard focus stands out from the same button without it.
 #include "core/wallgridbusiness.h"
 #include "core/wallgridinit.h"
 #include "invokedtest.h"
@@ -8,8 +9,10 @@
 #include "servertestdata.h"
 #include "stage/setcellchannelsdlg.h"
 #include "stage/wallgridwt.h"
+#include "widgets/messagebox.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,7 +20,7 @@
 
 using namespace WALLGRID;
 
-class TestDisabledLooks : public QObject
+class TestControlLooks : public QObject
 {
     Q_OBJECT
 
@@ -25,19 +28,21 @@ private slots:
     void initTestCase();
     void disabledLooksDisabled_data();
     void disabledLooksDisabled();
+    void focusIsVisible_data();
+    void focusIsVisible();
 
 private:
     QTemporaryDir m_programDir;
 };
 
-void TestDisabledLooks::initTestCase()
+void TestControlLooks::initTestCase()
 {
     QVERIFY(QDir::setCurrent(m_programDir.path()));
     ZOCOMMON::ZoSingleton<WallgridInit>::_instance(); // the style sheet
     ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance(); // no server stored
 }
 
-void TestDisabledLooks::disabledLooksDisabled_data()
+void TestControlLooks::disabledLooksDisabled_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("control");
@@ -50,7 +55,7 @@ void TestDisabledLooks::disabledLooksDisabled_data()
     QTest::newRow("address, editing a server") << "edit server" << "ipFrame";
 }
 
-void TestDisabledLooks::disabledLooksDisabled()
+void TestControlLooks::disabledLooksDisabled()
 {
     QFETCH(QString, form);
     QFETCH(QString, control);
@@ -78,8 +83,48 @@ void TestDisabledLooks::disabledLooksDisabled()
     QVERIFY2(difference >= 8, qPrintable(QStringLiteral("differs by %1 colour levels on average").arg(difference)));
 }
 
+void TestControlLooks::focusIsVisible_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("add server: OK") << "add server" << "saveBt";
+    QTest::newRow("add server: Cancel") << "add server" << "cancelBt";
+    QTest::newRow("message box: first button") << "message box" << "firstbutton";
+    QTest::newRow("set channels: Set") << "set channels" << "setBt";
+}
+
+void TestControlLooks::focusIsVisible()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, control);
+    std::unique_ptr<QWidget> window;
+    if (form == QLatin1String("add server")) {
+        window = std::make_unique<ModifyMatrixServerDlg>();
+    } else if (form == QLatin1String("set channels")) {
+        window = std::make_unique<SetCellChannelsDlg>();
+    } else {
+        auto box = std::make_unique<MessageBox>();
+        box->setStandardButtons(MessageBox::Ok | MessageBox::Cancel);
+        window = std::move(box);
+    }
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* button = window->findChild<QPushButton*>(control);
+    QVERIFY(button);
+
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    const QImage focused = shownPixels(button);
+    button->clearFocus();
+    QTRY_VERIFY(!button->hasFocus());
+    const QImage unfocused = shownPixels(button);
+    const double difference = meanColourDifference(focused, unfocused);
+    QVERIFY2(difference >= 8, qPrintable(QStringLiteral("differs by %1 colour levels on average").arg(difference)));
+}
+
 int main(int argc, char* argv[])
 {
-    return runInvokedTest<TestDisabledLooks>(argc, argv);
+    return runInvokedTest<TestControlLooks>(argc, argv);
 }
-#include "tst_disabledlooks.moc"
+#include "tst_controllooks.moc"
