@@ -70,7 +70,9 @@ std::optional<int> WallgridInit::startApplication(QtSingleApplication& app)
     auto* window = new MainWindow;
     connect(&app, &QtSingleApplication::messageReceived, window, &MainWindow::slotWallgridProjectRepeatedStart);
     const QRect desktop = QApplication::desktop()->geometry();
-    window->move(int((desktop.width() - window->width()) * 0.5), int((desktop.height() - window->height()) * 0.5));
+    // Centred; on a desktop smaller than the window, its title bar stays on the desktop.
+    window->move(qMax(0, int((desktop.width() - window->width()) * 0.5)),
+                 qMax(0, int((desktop.height() - window->height()) * 0.5)));
     window->show();
     return std::nullopt;
 }
