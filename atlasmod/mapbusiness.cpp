@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QSettings>
+
+#include <algorithm>
 
 template class ZOCOMMON::ZoSingleton<ATLASMOD_MODULE::MapBusiness>;
 
@@ -66,7 +69,25 @@ void MapBusiness::slotMapView()
     // here, web view and page included.
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->loadMap(mapPageUrl());
+    placeAfterOpenMaps(dialog);
     dialog->show();
+    m_dialogs.append(dialog);
+}
+
+void MapBusiness::placeAfterOpenMaps(QWidget* dialog)
+{
+    const int step = 32;
+    m_dialogs.erase(std::remove_if(m_dialogs.begin(), m_dialogs.end(),
+                                   [](const QPointer<QWidget>& open) { return !open || !open->isVisible(); }),
+                    m_dialogs.end());
+    if (m_dialogs.isEmpty())
+        return;
+    const QWidget* last = m_dialogs.constLast();
+    const QRect screen = last->screen()->availableGeometry();
+    QRect placed(last->pos() + QPoint(step, step), dialog->size());
+    if (!screen.contains(placed))
+        placed.moveTopLeft(screen.topLeft());
+    dialog->move(placed.topLeft());
 }
 
 } // namespace ATLASMOD_MODULE

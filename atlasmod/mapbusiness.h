@@ -3,8 +3,12 @@
 #include "zosingleton.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVector>
+
+class QWidget;
 
 namespace ATLASMOD_MODULE {
 
@@ -34,6 +38,11 @@ private slots:
 
 private:
     MapBusiness();
+    // A new map dialog stands a step down and right of the last one still open, so that no
+    // dialog hides another; where that would leave the screen, it starts at its top left.
+    void placeAfterOpenMaps(QWidget* dialog);
+
+    QVector<QPointer<QWidget>> m_dialogs; // the dialogs opened, in order
 };
 
 } // namespace ATLASMOD_MODULE

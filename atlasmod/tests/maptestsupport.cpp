@@ -9,6 +9,9 @@
 #include <QWebFrame>
 #include <QWidget>
 
+#include <algorithm>
+#include <ctime>
+
 namespace MapTestSupport {
 
 using namespace TERN_DATA_MODULE;
@@ -78,6 +81,31 @@ QUrl writeFailingPage(const QString& dir)
 int recordedCalls(TERN_BASE_MODULE::MapViewer* viewer)
 {
     return evaluate(viewer, QStringLiteral("Number(window.name || 0)")).toInt();
+}
+
+static double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+EventLoopWatch::EventLoopWatch()
+{
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+    m_sinceLast.start();
+    m_lastCpuMs = threadCpuMs();
+    m_ticker.start(1);
+}
+
+void EventLoopWatch::tick()
+{
+    const double cpu = threadCpuMs();
+    m_longestMs = std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6);
+    m_longestCpuMs = std::max(m_longestCpuMs, cpu - m_lastCpuMs);
+    m_sinceLast.start();
+    m_lastCpuMs = cpu;
 }
 
 } // namespace MapTestSupport

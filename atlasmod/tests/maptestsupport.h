@@ -3,7 +3,9 @@
 #include "mapviewer.h"
 #include "ternrecords.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QVector>
@@ -29,5 +31,26 @@ QUrl writeRecorderPage(const QString& dir);
 QUrl writeFailingPage(const QString& dir);
 // The calls a recorder page has counted across loads of the view.
 int recordedCalls(TERN_BASE_MODULE::MapViewer* viewer);
+
+// The longest the event loop of the calling thread went without turning while the watch
+// lives, in wall time and in the thread's processor time (which time taken by other programs
+// on a busy machine does not swell): a timer that fires on every turn notes the time since
+// the last one.
+class EventLoopWatch
+{
+public:
+    EventLoopWatch();
+    double longestMs() const { return m_longestMs; }
+    double longestCpuMs() const { return m_longestCpuMs; }
+
+private:
+    void tick();
+
+    QTimer m_ticker;
+    QElapsedTimer m_sinceLast;
+    double m_lastCpuMs = 0;
+    double m_longestMs = 0;
+    double m_longestCpuMs = 0;
+};
 
 } // namespace MapTestSupport

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebFrame>
@@ -38,6 +39,8 @@ class TestAtlasmodHost : public QObject
 private slots:
     void initTestCase();
     void mapButtonOpensTheMapWithTheOpenStores();
+    void notesSpeakTheHostsLanguage();
+    void newMapsStepAwayFromOpenOnes();
 
 private:
     QTemporaryDir m_workDir;
@@ -85,8 +88,52 @@ void TestAtlasmodHost::mapButtonOpensTheMapWithTheOpenStores()
         QCOMPARE(stores.size(), opened.size());
         for (int i = 0; i < opened.size(); ++i)
             QCOMPARE(stores.at(i).toObject().value(QStringLiteral("storeName")).toString(), opened[i].storeName);
-        QCOMPARE(frame->evaluateJavaScript(QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), opened.size());
+        QTRY_COMPARE(frame->evaluateJavaScript(QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), opened.size());
     }
+}
+
+// The map dialogs opened by one more press of the host's Map button.
+static QList<QWidget*> pressMap(ALARMHOST::AlarmHost& host)
+{
+    const QList<QWidget*> before = mapDialogs();
+    QTest::mouseClick(host.window()->findChild<QPushButton*>(QStringLiteral("mapBt")), Qt::LeftButton);
+    QList<QWidget*> opened = mapDialogs();
+    for (QWidget* dialog : before)
+        opened.removeAll(dialog);
+    return opened;
+}
+
+void TestAtlasmodHost::notesSpeakTheHostsLanguage()
+{
+    // The host runs in Chinese (its default): the page's note, with no store open, too.
+    TERN_DATA_MODULE::StoreData::_instance().closeAllStores();
+    const QList<QWidget*> opened = pressMap(m_host);
+    QCOMPARE(opened.size(), 1);
+    QWebFrame* frame = opened.first()->findChild<QWebView*>(QStringLiteral("mapViewer"))->page()->mainFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(frame->evaluateJavaScript(QStringLiteral("window.atlasMap ? atlasMap.received.length : 0")).toInt(), 1, 20000);
+    QTRY_VERIFY(!frame->evaluateJavaScript(QStringLiteral("atlasMap.loading()")).toBool());
+    QCOMPARE(frame->evaluateJavaScript(QStringLiteral("atlasMap.note()")).toString(), QString::fromUtf8("没有可显示的门店"));
+}
+
+void TestAtlasmodHost::newMapsStepAwayFromOpenOnes()
+{
+    // Three presses, three dialogs: none exactly over another, all on the screen.
+    QList<QWidget*> dialogs;
+    for (int press = 0; press < 3; ++press)
+        dialogs << pressMap(m_host);
+    QCOMPARE(dialogs.size(), 3);
+    for (int i = 0; i < dialogs.size(); ++i) {
+        QVERIFY(dialogs[i]->screen()->availableGeometry().contains(dialogs[i]->frameGeometry()));
+        for (int j = 0; j < i; ++j)
+            QVERIFY2(dialogs[i]->pos() != dialogs[j]->pos(), qPrintable(QStringLiteral("dialogs %1 and %2").arg(j).arg(i)));
+    }
+
+    // Once the last is closed, the next one takes its place again.
+    const QPoint lastPlace = dialogs.last()->pos();
+    QTest::mouseClick(dialogs.last()->findChild<QPushButton*>(QStringLiteral("closeBt")), Qt::LeftButton);
+    const QList<QWidget*> next = pressMap(m_host);
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(next.first()->pos(), lastPlace);
 }
 
 QTEST_MAIN(TestAtlasmodHost)

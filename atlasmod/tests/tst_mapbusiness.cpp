@@ -226,7 +226,7 @@ void TestMapBusiness::eachRequestOpensOneMoreDialog()
     // Each dialog pushed to its own page once; a reload of one pushes to that one again.
     mapViewer(dialogs[0])->reload();
     QVERIFY(waitForLoad(mapViewer(dialogs[0])));
-    QCOMPARE(recordedCalls(mapViewer(dialogs[0])), 2);
+    QTRY_COMPARE(recordedCalls(mapViewer(dialogs[0])), 2);
     QCOMPARE(recordedCalls(mapViewer(dialogs[1])), 1);
 }
 

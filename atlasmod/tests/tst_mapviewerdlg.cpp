@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace MapTestSupport;
 using ATLASMOD_MODULE::MapViewerDlg;
 using TERN_DATA_MODULE::Tern_StoreInfo;
@@ -27,6 +29,8 @@ private slots:
     void formAsTheHostExpects();
     void initStoresGetsEveryStoreWithFourMembers();
     void initStoresGetsAnEmptyArrayWithoutStores();
+    void storesJsonIsTheIndentedDocument_data();
+    void storesJsonIsTheIndentedDocument();
     void everyLoadPushesOnce();
     void dialogsLoadingAtOnceEachGetTheList();
     void failedLoadGetsNothing();
@@ -77,7 +81,7 @@ void TestMapViewerDlg::initStoresGetsEveryStoreWithFourMembers()
     dlg.loadMap(m_recorder);
     QVERIFY(waitForLoad(mapViewer(&dlg)));
 
-    QCOMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received.length")).toInt(), 1);
+    QTRY_COMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received.length")).toInt(), 1);
     QCOMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received[0].length")).toInt(), 1);
     QCOMPARE(evaluate(mapViewer(&dlg), QStringLiteral("typeof received[0][0]")).toString(), QStringLiteral("string"));
     const QString text = evaluate(mapViewer(&dlg), QStringLiteral("received[0][0]")).toString();
@@ -111,11 +115,50 @@ void TestMapViewerDlg::initStoresGetsAnEmptyArrayWithoutStores()
     dlg.loadMap(m_recorder);
     QVERIFY(waitForLoad(mapViewer(&dlg)));
 
-    QCOMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received.length")).toInt(), 1);
+    QTRY_COMPARE(evaluate(mapViewer(&dlg), QStringLiteral("received.length")).toInt(), 1);
     const QJsonDocument document =
         QJsonDocument::fromJson(evaluate(mapViewer(&dlg), QStringLiteral("received[0][0]")).toString().toUtf8());
     QVERIFY(document.isArray());
     QVERIFY(document.array().isEmpty());
+}
+
+void TestMapViewerDlg::storesJsonIsTheIndentedDocument_data()
+{
+    QTest::addColumn<QVector<Tern_StoreInfo>>("stores");
+    QTest::newRow("none") << QVector<Tern_StoreInfo>{};
+    QTest::newRow("one") << QVector<Tern_StoreInfo>{store(QStringLiteral("s-1"), QStringLiteral("One"), 121.47, 31.23)};
+    QTest::newRow("escapes") << QVector<Tern_StoreInfo>{
+        store(QStringLiteral("\"q\" \\ /"), QString::fromUtf16(u"tab\tnl\ncr\rbs\bff\f\u0001\u001f\u007f"), 0, 0)};
+    QTest::newRow("beyond ascii") << QVector<Tern_StoreInfo>{
+        store(QStringLiteral("zh"), QString::fromUtf16(u"北京朝阳门店 \u2028\u2029 \U0001F3EA"), -0.1278, 51.5074)};
+    QTest::newRow("numbers") << QVector<Tern_StoreInfo>{
+        store(QStringLiteral("a"), QStringLiteral("A"), 180, -90), store(QStringLiteral("b"), QStringLiteral("B"), 1e-7, 123456789.125),
+        store(QStringLiteral("c"), QStringLiteral("C"), -0.0, 1.0 / 3), store(QStringLiteral("d"), QStringLiteral("D"), 1e21, -2.5e-300),
+        store(QStringLiteral("e"), QStringLiteral("E"), 123000, 100000), store(QStringLiteral("f"), QStringLiteral("F"), 10000, 0.0001),
+        store(QStringLiteral("g"), QStringLiteral("G"), 1e-5, 0.00012), store(QStringLiteral("h"), QStringLiteral("H"), 1234567, 1e15),
+        store(QStringLiteral("i"), QStringLiteral("I"), 9007199254740992.0, -9007199254740994.0)};
+    QVector<Tern_StoreInfo> spread;
+    for (int i = 0; i < 400; ++i) {
+        const double step = (i % 2 ? 1e-6 : 1.0) * std::pow(1.37, i % 60);
+        spread << store(QString::number(i), QString::number(i), -180 + std::fmod(i * 1.8123457 + step, 360),
+                        std::fmod(i * 0.7071 * step, 90) * (i % 3 ? 1 : -1));
+    }
+    QTest::newRow("spread of magnitudes") << spread;
+    QTest::newRow("not finite") << QVector<Tern_StoreInfo>{
+        store(QStringLiteral("n"), QStringLiteral("N"), qQNaN(), qInf()), store(QStringLiteral("i"), QStringLiteral("I"), -qInf(), 3)};
+}
+
+void TestMapViewerDlg::storesJsonIsTheIndentedDocument()
+{
+    QFETCH(QVector<Tern_StoreInfo>, stores);
+    QJsonArray array;
+    for (const Tern_StoreInfo& info : stores) {
+        array.append(QJsonObject{{QStringLiteral("storeGuid"), info.storeGuid},
+                                 {QStringLiteral("storeName"), info.storeName},
+                                 {QStringLiteral("lng"), info.longitude},
+                                 {QStringLiteral("lat"), info.latitude}});
+    }
+    QCOMPARE(MapViewerDlg::storesJson(stores).split('\n'), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).split('\n'));
 }
 
 void TestMapViewerDlg::everyLoadPushesOnce()
@@ -127,19 +170,19 @@ void TestMapViewerDlg::everyLoadPushesOnce()
     second.show();
     first.loadMap(m_recorder);
     QVERIFY(waitForLoad(mapViewer(&first)));
-    QCOMPARE(recordedCalls(mapViewer(&first)), 1);
+    QTRY_COMPARE(recordedCalls(mapViewer(&first)), 1);
     QCOMPARE(recordedCalls(mapViewer(&second)), 0);
 
     second.loadMap(m_recorder);
     QVERIFY(waitForLoad(mapViewer(&second)));
-    QCOMPARE(recordedCalls(mapViewer(&second)), 1);
+    QTRY_COMPARE(recordedCalls(mapViewer(&second)), 1);
     QCOMPARE(recordedCalls(mapViewer(&first)), 1);
 
     // A reload is a load of its own: the page, emptied, gets the list again.
     for (int reload = 2; reload <= 3; ++reload) {
         mapViewer(&first)->reload();
         QVERIFY(waitForLoad(mapViewer(&first)));
-        QCOMPARE(recordedCalls(mapViewer(&first)), reload);
+        QTRY_COMPARE(recordedCalls(mapViewer(&first)), reload);
         QCOMPARE(evaluate(mapViewer(&first), QStringLiteral("received.length")).toInt(), 1);
     }
     QCOMPARE(recordedCalls(mapViewer(&second)), 1);
@@ -162,8 +205,8 @@ void TestMapViewerDlg::dialogsLoadingAtOnceEachGetTheList()
         QVERIFY(loads[i]->size() == 1 || loads[i]->wait(20000));
         QCOMPARE(loads[i]->size(), 1);
         QCOMPARE(loads[i]->first().first().toBool(), true);
-        QCOMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.received.length")).toInt(), 1);
-        QCOMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), 2);
+        QTRY_COMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.received.length")).toInt(), 1);
+        QTRY_COMPARE(evaluate(mapViewer(dialogs[i].get()), QStringLiteral("atlasMap.clusters.getLayers().length")).toInt(), 2);
     }
 }
 
@@ -191,7 +234,7 @@ void TestMapViewerDlg::failedLoadGetsNothing()
     // The same dialog still serves a page that loads.
     dlg.loadMap(m_recorder);
     QVERIFY(waitForLoad(viewer));
-    QCOMPARE(recordedCalls(viewer), 1);
+    QTRY_COMPARE(recordedCalls(viewer), 1);
 }
 
 void TestMapViewerDlg::maximiseButtonAndDoubleClickAgree_data()

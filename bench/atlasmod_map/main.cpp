@@ -1,10 +1,13 @@
 // How long the map dialog takes to show N stores (default 5,000) on the bundled page:
-// page load, the store list's JSON, initStores() (parse, markers, clustering, fit) and the
-// first paint, each the median of several rounds, beside the page alone and the 1 s budget.
+// page load, the store list's JSON, initStores() (parse and fit; the markers follow in
+// slices), the time until every store is on the map, the first paint, and the longest the
+// host's event loop was held meanwhile, each the median of several rounds, beside the page
+// alone and the budgets.
 //   bench_atlasmod_map [stores] [rounds]
 #include "basicdata.h"
 #include "mapbusiness.h"
 #include "mapviewer.h"
+#include "maptestsupport.h"
 #include "mapviewerdlg.h"
 #include "storedata.h"
 
@@ -15,9 +18,9 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
-#include <QWebFrame>
-
 #include <QThread>
+#include <QTimer>
+#include <QWebFrame>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,17 +62,37 @@ struct Round
     double json = 0;     // the store list as JSON text
     double push = 0;     // initStores() on the loaded page, with its fit
     double pushCpu = 0;  // the same in processor time of the process
+    double shown = 0;    // from the push until the page has every marker on the map
+    double shownCpu = 0; // the same in processor time of the process
     double paint = 0;    // the first frame painted after the push
+    double block = 0;    // the longest the event loop did not turn, from loadMap() until the
+                         // dialog's own push is shown
+    double blockCpu = 0; // the same in the GUI thread's processor time
     int single = 0;
     int clusters = 0;
 };
 
 // What the operator waits for - the page's load, its timers, the first paint - passes on
-// the wall clock; the push is also given in processor time (bench::processMs), which does
-// not count the time other programs had the processor.
+// the wall clock; the push and the time until every store is shown are also given in
+// processor time (bench::processMs), and the longest event-loop block in the GUI thread's
+// processor time (the map tests' watch), which do not count the time other programs had the
+// processor.
 double elapsedMs(const QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Turns the event loop until `script` is true on the page.
+void waitUntil(QWebFrame* page, const QString& script)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (page->evaluateJavaScript(script).toBool())
+            loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
 }
 
 Round measure()
@@ -79,17 +102,23 @@ Round measure()
     dialog.resize(900, 650);
     dialog.show();
     auto* viewer = dialog.findChild<TERN_BASE_MODULE::MapViewer*>(QStringLiteral("mapViewer"));
+    QWebFrame* page = viewer->page()->mainFrame();
 
-    QEventLoop loop;
+    // The dialog's own way: the page's load, the list pushed, every store shown; the event
+    // loop watched all along.
     QElapsedTimer timer;
-    // Connected after the dialog's own slot, so it runs once the list has been pushed.
-    QObject::connect(viewer, &TERN_BASE_MODULE::MapViewer::loadFinished, &loop, [&] {
+    {
+        MapTestSupport::EventLoopWatch watch;
+        timer.start();
+        dialog.loadMap(ATLASMOD_MODULE::MapBusiness::defaultMapPageUrl());
+        waitUntil(page, QStringLiteral("window.atlasMap && atlasMap.received.length > 0"));
         round.load = elapsedMs(timer);
-        loop.quit();
-    });
-    timer.start();
-    dialog.loadMap(ATLASMOD_MODULE::MapBusiness::defaultMapPageUrl());
-    loop.exec();
+        waitUntil(page, QStringLiteral("!atlasMap.loading()"));
+        round.block = watch.longestMs();
+        round.blockCpu = watch.longestCpuMs();
+    }
+
+    // Its parts one by one, pushed again.
 
     timer.start();
     const QString json = ATLASMOD_MODULE::MapViewerDlg::storesJson();
@@ -100,6 +129,9 @@ Round measure()
     viewer->callJSFunction(QStringLiteral("initStores"), {json});
     round.push = elapsedMs(timer);
     round.pushCpu = bench::processMs() - cpuStart;
+    waitUntil(page, QStringLiteral("!atlasMap.loading()"));
+    round.shown = elapsedMs(timer);
+    round.shownCpu = bench::processMs() - cpuStart;
 
     QImage frame(viewer->size(), QImage::Format_ARGB32_Premultiplied);
     timer.start();
@@ -108,7 +140,6 @@ Round measure()
     painter.end();
     round.paint = elapsedMs(timer);
 
-    QWebFrame* page = viewer->page()->mainFrame();
     round.single = page->evaluateJavaScript(QStringLiteral("document.querySelectorAll('.atlas-store').length")).toInt();
     round.clusters = page->evaluateJavaScript(QStringLiteral("document.querySelectorAll('.marker-cluster').length")).toInt();
     return round;
@@ -156,15 +187,23 @@ int main(int argc, char* argv[])
                 medianOf(full, &Round::load));
     std::printf("%-44s %10.1f %10.1f\n", "store list to JSON text", medianOf(empty, &Round::json),
                 medianOf(full, &Round::json));
-    std::printf("%-44s %10.1f %10.1f %10d\n", "initStores: parse, markers, clusters, fit", medianOf(empty, &Round::push),
-                medianOf(full, &Round::push), 1000);
-    std::printf("%-44s %10.1f %10.1f %10d\n", "  the same in processor time", medianOf(empty, &Round::pushCpu),
-                medianOf(full, &Round::pushCpu), 1000);
-    std::printf("%-44s %10.1f %10.1f\n", "first paint after the push", medianOf(empty, &Round::paint),
+    std::printf("%-44s %10.1f %10.1f\n", "initStores until it returns", medianOf(empty, &Round::push),
+                medianOf(full, &Round::push));
+    std::printf("%-44s %10.1f %10.1f\n", "  the same in processor time", medianOf(empty, &Round::pushCpu),
+                medianOf(full, &Round::pushCpu));
+    std::printf("%-44s %10.1f %10.1f %10d\n", "initStores until every store is on the map", medianOf(empty, &Round::shown),
+                medianOf(full, &Round::shown), 1000);
+    std::printf("%-44s %10.1f %10.1f %10d\n", "  the same in processor time", medianOf(empty, &Round::shownCpu),
+                medianOf(full, &Round::shownCpu), 1000);
+    std::printf("%-44s %10.1f %10.1f\n", "a paint once every store is on the map", medianOf(empty, &Round::paint),
                 medianOf(full, &Round::paint));
-    std::printf("%-44s %10.1f %10.1f %10d\n", "JSON + initStores + paint",
-                medianOf(empty, &Round::json) + medianOf(empty, &Round::push) + medianOf(empty, &Round::paint),
-                medianOf(full, &Round::json) + medianOf(full, &Round::push) + medianOf(full, &Round::paint), 1000);
+    std::printf("%-44s %10.1f %10.1f %10d\n", "JSON + initStores until shown + paint",
+                medianOf(empty, &Round::json) + medianOf(empty, &Round::shown) + medianOf(empty, &Round::paint),
+                medianOf(full, &Round::json) + medianOf(full, &Round::shown) + medianOf(full, &Round::paint), 1000);
+    std::printf("%-44s %10.1f %10.1f %10d\n", "longest event-loop block", medianOf(empty, &Round::block),
+                medianOf(full, &Round::block), 100);
+    std::printf("%-44s %10.1f %10.1f %10d\n", "  the same in processor time", medianOf(empty, &Round::blockCpu),
+                medianOf(full, &Round::blockCpu), 100);
     std::printf("%-44s %10d %10d\n", "single markers in view", empty.back().single, full.back().single);
     std::printf("%-44s %10d %10d\n", "clusters in view", empty.back().clusters, full.back().clusters);
     return 0;

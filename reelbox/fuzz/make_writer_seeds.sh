@@ -45,5 +45,15 @@ for name in sorted(os.listdir(src)):
                 seed += record(2, 4, bytes([0xD5]) * 320)
         base = name.split('.')[0] + ('_alaw' if audio else '')
         open(os.path.join(out, base + '.bin'), 'wb').write(seed)
+
+# A camera whose parameter sets change mid-stream: the first units of two encodes whose
+# parameter sets differ, one after the other.
+for first, second, hevc in (('h264_bframes.h264', 'h264_sei.h264', False),
+                            ('h265_bframes.h265', 'h265_slices.h265', True)):
+    seed = bytes([1 if hevc else 0, 25])
+    for name in (first, second):
+        for unit in access_units(open(os.path.join(src, name), 'rb').read(), hevc)[:4]:
+            seed += record(0, 4, unit[4:])
+    open(os.path.join(out, ('h265' if hevc else 'h264') + '_parameter_change.bin'), 'wb').write(seed)
 PY
 ls -la "$here/seeds/writer" | head -30

@@ -97,9 +97,12 @@ typedef struct RB_VideoParams {
     const unsigned char *pps; /* one PPS NAL unit without start code */
 } RB_VideoParams;
 
-/* Input of RB_PackageOneFrame. A video frame (one access unit, frames in decode order)
- * begins with 00 00 00 01; its buffer must be writable (the four bytes in front of each NAL
- * unit are rewritten while it is written and restored afterwards). */
+/* Input of RB_PackageOneFrame. A video frame (one access unit, frames in decode order;
+ * an interlaced frame coded as two fields passes both fields in one call) begins with
+ * 00 00 00 01; its buffer must be writable (the four bytes in front of each NAL unit are
+ * rewritten while it is written and restored afterwards). Parameter sets that differ from
+ * the first ones (a camera changing resolution or bitrate) stay with the pictures that
+ * need them; parameter sets sent as a frame of their own go with the next picture. */
 typedef struct RB_PackFrame {
     int streamType;       /* RB_STREAM_VIDEO or RB_STREAM_AUDIO */
     unsigned char *data;
@@ -120,7 +123,7 @@ typedef struct RB_FrameRequest {
 
 /* Filled by RB_OpenUnpkg. */
 typedef struct RB_MediaInfo {
-    char videoType[8];    /* "avc1", "hev1" or "hvc1" */
+    char videoType[8];    /* "avc1", "avc3" (parameter sets also in the samples), "hev1" or "hvc1" */
     int width;
     int height;
     int videoFrames;

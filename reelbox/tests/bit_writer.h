@@ -29,6 +29,12 @@ public:
         bits(length + 1, v);
     }
     void se(int32_t value) { ue(value > 0 ? uint32_t(2 * value - 1) : uint32_t(-2 * value)); }
+    // Zero bits up to the next byte.
+    void align()
+    {
+        while (m_used != 0)
+            bit(false);
+    }
 
     // rbsp_trailing_bits, then the NAL header in front and 03 wherever 00 00 0x (x <= 3)
     // would occur.

@@ -46,6 +46,32 @@ decode h264 250 -- "$tmp/p264.mp4" --index "$tmp/p264.kix"
 decode hevc 250 -- "$tmp/p265.mp4"
 decode hevc 250 -- "$tmp/p265.mp4" --index "$tmp/p265.kix"
 
+# A camera that switches from 320x240 to 640x480 mid-stream: `reelbox cat` through either
+# reader gives the stream's own pictures, each at its size (100 frames: whole index blocks).
+digests() {
+    ffmpeg -nostdin -v error -f "$1" -i "$2" -fps_mode passthrough -autoscale 0 -f framemd5 - | grep -v '^#' | cut -d, -f5-
+}
+for codec in h264 hevc; do
+    for size in 320x240 640x480; do
+        ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=$size:rate=25" -frames:v 50 -pix_fmt yuv420p \
+            -c:v "$([ $codec = h264 ] && echo libx264 || echo libx265)" -preset veryfast -b:v 100k \
+            -x264-params keyint=25 -x265-params keyint=25:log-level=error -f $codec - >> "$tmp/change.$codec" 2>/dev/null
+    done
+    in="$tmp/change.$codec"
+    [ $codec = hevc ] && mv "$in" "$tmp/change.h265" && in="$tmp/change.h265"
+    "$tool" pack "$in" "$tmp/change_$codec.mp4" --index "$tmp/change_$codec.kix" >/dev/null
+    for index in "" "--index $tmp/change_$codec.kix"; do
+        # shellcheck disable=SC2086
+        "$tool" cat "$tmp/change_$codec.mp4" $index > "$tmp/change_out.es"
+        if [ "$(digests $codec "$tmp/change_out.es")" = "$(digests $codec "$in")" ]; then
+            echo "ok   cat of a $codec resolution change${index:+ through the index}: frame-exact"
+        else
+            echo "FAIL cat of a $codec resolution change${index:+ through the index}: frames differ"
+            failures=$((failures + 1))
+        fi
+    done
+done
+
 # The counts `info` reports for the .mov with A-law beside the video.
 info=$("$tool" info "$dir/data/ffmpeg_alaw.mov")
 if ! grep -q "video: avc1 160x120, 50 frames" <<<"$info" || ! grep -q "audio: alaw, 16000 frames" <<<"$info"; then

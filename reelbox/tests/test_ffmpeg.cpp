@@ -2,6 +2,8 @@
 // size, frame count and duration, decoded without one error, and with samples that equal
 // the input's access units and audio frames.
 #include "access_units.h"
+#include "field_stream.h"
+#include "media_tools.h"
 #include "mp4_layout.h"
 #include "package_fixture.h"
 #include "picture_order.h"
@@ -9,71 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
-#include <sys/wait.h>
 
 namespace REELBOX {
 namespace test {
 namespace {
-
-struct CommandResult {
-    int status;
-    std::string output;
-};
-
-CommandResult run(const std::string &command)
-{
-    CommandResult r{-1, {}};
-    std::FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.output.append(buffer, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-void writeAll(const std::string &path, const Bytes &bytes)
-{
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-}
-
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return out;
-}
-
-// "key=value" lines of ffprobe, one map per stream.
-std::vector<std::map<std::string, std::string>> probeStreams(const std::string &path)
-{
-    const CommandResult r = run("ffprobe -v error -count_packets -show_entries "
-                      "stream=codec_name,width,height,nb_read_packets,duration,sample_rate "
-                      "-of default=nw=0 '" + path + "'");
-    std::vector<std::map<std::string, std::string>> streams;
-    for (const std::string &line : lines(r.output)) {
-        if (line == "[STREAM]")
-            streams.emplace_back();
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos && !streams.empty())
-            streams.back()[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return streams;
-}
 
 // Access units as lists of NAL units (start-code length does not matter).
 std::vector<std::vector<Bytes>> nalUnitsPerAccessUnit(VideoCodec codec, const Bytes &stream)
@@ -248,35 +189,6 @@ protected:
     std::string kix = dir.file("out.kix");
 };
 
-struct DecodedFrame {
-    long long pts;
-    std::string checksum;
-};
-
-// The frames of ffmpeg's decode in the order the decoder puts them out, with their
-// presentation times as the file gives them.
-std::vector<DecodedFrame> decodedFrames(const std::string &path)
-{
-    const CommandResult r = run("ffmpeg -nostdin -v error -i '" + path +
-                                "' -map 0:v -fps_mode passthrough -f framemd5 -");
-    std::vector<DecodedFrame> frames;
-    for (const std::string &line : lines(r.output)) {
-        // stream, dts, pts, duration, size, checksum; log lines do not start with a digit
-        long long dts = 0, pts = 0;
-        if (std::sscanf(line.c_str(), "%*d, %lld, %lld,", &dts, &pts) == 2)
-            frames.push_back({pts, line.substr(line.rfind(',') + 1)});
-    }
-    return frames;
-}
-
-std::vector<std::string> checksums(const std::vector<DecodedFrame> &frames)
-{
-    std::vector<std::string> out;
-    for (const DecodedFrame &f : frames)
-        out.push_back(f.checksum);
-    return out;
-}
-
 TEST_P(CameraStreams, DecodeFrameExactWithTheStreamsDuration)
 {
     const size_t pictures = pack();
@@ -397,6 +309,41 @@ INSTANTIATE_TEST_SUITE_P(
         name = name.substr(0, name.find('.'));
         return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "");
     });
+
+// Interlaced streams coded as field pictures (PAFF): `reelbox pack` stores each frame's two
+// fields as one sample, so 30 frames at 25 fps last 1.2 s and decode to the stream's frames.
+struct FieldPackCase {
+    const char *name;
+    FieldStreamOptions options;
+};
+
+class FieldPictures : public ::testing::TestWithParam<FieldPackCase> {};
+
+TEST_P(FieldPictures, PackOneSamplePerFrame)
+{
+    TempDir dir;
+    const std::string source = dir.file("fields.h264"), mp4 = dir.file("fields.mp4");
+    writeAll(source, fieldStream(GetParam().options));
+    const CommandResult packed = run(std::string(REELBOX_CLI) + " pack '" + source + "' --fps 25 '" + mp4 + "'");
+    EXPECT_EQ(packed.status, 0) << packed.output;
+    EXPECT_NE(packed.output.find("30 of 30 video frames"), std::string::npos) << packed.output;
+    const auto streams = probeStreams(mp4);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("nb_read_packets"), "30");
+    EXPECT_EQ(streams[0].at("duration"), "1.200000");
+    const std::vector<std::string> expected = checksums(decodedFrames(source));
+    EXPECT_EQ(expected.size(), 30u);
+    EXPECT_EQ(checksums(decodedFrames(mp4)), expected);
+    const CommandResult r = run("ffmpeg -nostdin -v error -i '" + mp4 + "' -f null -");
+    EXPECT_EQ(r.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FieldPictures,
+    ::testing::Values(FieldPackCase{"topFirst", {30, 10, 0, false, false, -1}},
+                      FieldPackCase{"bottomFirstDelimited", {30, 10, 0, true, true, -1}},
+                      FieldPackCase{"orderCountType2", {30, 10, 2, false, false, -1}}),
+    [](const ::testing::TestParamInfo<FieldPackCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" int reelbox_c99_record_sizes(void);
@@ -116,12 +117,14 @@ Bytes avcRecord(const Bytes &sps, const std::vector<Bytes> &ppsList)
 
 using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
 
-// Records of the index file after its header: (stream, key, number, size, time, offset).
+// Records of the index file after its header: (stream, key, number, size, time, offset,
+// flags).
 struct IndexRecord {
     char stream;
     int key;
     int32_t number;
     int64_t size, timestamp, offset;
+    int flags;
 };
 
 std::vector<IndexRecord> indexRecords(const Bytes &kix)
@@ -135,7 +138,7 @@ std::vector<IndexRecord> indexRecords(const Bytes &kix)
     };
     for (size_t at = 1024; at + 40 <= kix.size(); at += 40)
         out.push_back({char(kix[at]), kix[at + 1], int32_t(le(at + 8, 4)), int64_t(le(at + 16, 8)),
-                       int64_t(le(at + 24, 8)), int64_t(le(at + 32, 8))});
+                       int64_t(le(at + 24, 8)), int64_t(le(at + 32, 8)), kix[at + 2]});
     return out;
 }
 
@@ -295,13 +298,16 @@ TEST_F(PackageTest, CollectsParameterSetsOnceFromTheStream)
     RB_ClosePackage(package);
 
     const Mp4File file(mp4);
-    expectSamples(file, {uint32_t(kIdr.size() + 4), uint32_t(kP.size() + 4), uint32_t(kIdr.size() + 4)},
+    // The SPS the sample description lacks stays with its picture, together with the other
+    // parameter sets in force, so that the frame decodes.
+    const Bytes third = lengthPrefixed({kSps, kOtherSps, kPps, kIdr});
+    expectSamples(file, {uint32_t(kIdr.size() + 4), uint32_t(kP.size() + 4), uint32_t(third.size())},
                   {1, 3});
-    // Samples are length-prefixed, parameter sets stay out of the media data.
+    // Samples are length-prefixed, the description's parameter sets stay out of the media data.
     const Bytes &b = file.bytes();
-    const Bytes media(b.begin() + 44, b.begin() + 44 + long(kIdr.size() + kP.size() + kIdr.size() + 12));
+    const Bytes media(b.begin() + 44, b.begin() + 44 + long(kIdr.size() + kP.size() + 8 + third.size()));
     EXPECT_EQ(media, concat({be32Bytes(uint32_t(kIdr.size())), kIdr, be32Bytes(uint32_t(kP.size())),
-                             kP, be32Bytes(uint32_t(kIdr.size())), kIdr}));
+                             kP, third}));
     EXPECT_EQ(file.list(0, "stco"),
               (std::vector<uint32_t>{44, uint32_t(48 + kIdr.size()), uint32_t(52 + kIdr.size() + kP.size())}));
 
@@ -317,19 +323,29 @@ TEST_F(PackageTest, ParameterSetsGivenAtOpenAreNotReplacedByTheStream)
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kOtherSps, kPps, kIdr}), 0), 1);
     RB_ClosePackage(package);
 
-    expectSamples(Mp4File(mp4), {uint32_t(kIdr.size() + 4)}, {1});
+    // The stream's other SPS goes into the sample, beside the sets given at open.
+    const Mp4File file(mp4);
+    expectSamples(file, {uint32_t(lengthPrefixed({kSps, kOtherSps, kPps, kIdr}).size())}, {1});
+    EXPECT_EQ(sampleBytes(file, 0), lengthPrefixed({kSps, kOtherSps, kPps, kIdr}));
     expectIndexParameterSets(annexB({kSps, kPps}));
+}
+
+// An H.265 SPS and PPS, given at open without a VPS.
+const Bytes kH265Sps = {0x42, 0x01, 0x01, 0x01, 0x60};
+const Bytes kH265Pps = {0x44, 0x01, 0xC1, 0x72};
+
+PackageOptions h265WithoutVps()
+{
+    PackageOptions o;
+    o.codecs = RB_VIDEO_H265;
+    o.sps = &kH265Sps;
+    o.pps = &kH265Pps;
+    return o;
 }
 
 TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
 {
-    const Bytes sps = {0x42, 0x01, 0x01, 0x01, 0x60};
-    const Bytes pps = {0x44, 0x01, 0xC1, 0x72};
-    PackageOptions o;
-    o.codecs = RB_VIDEO_H265;
-    o.sps = &sps;
-    o.pps = &pps;
-    RB_ClosePackage(open(o));
+    RB_ClosePackage(open(h265WithoutVps()));
     const Mp4File file(mp4);
     const Box entry = file.entry(file.find("moov/trak:0/mdia/minf/stbl/stsd"), 0);
     ASSERT_TRUE(entry.found());
@@ -339,6 +355,17 @@ TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
     EXPECT_EQ(inner[0].type(), "hvcC");
     EXPECT_EQ(inner[0].size, 8u);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(entry.payload() + 43), 11), "HEVC Coding");
+}
+
+// Opened with SPS and PPS only, an H.265 package has no place for a VPS: a frame of one is
+// refused rather than reported as kept; those it holds are taken.
+TEST_F(PackageTest, ParameterSetFramesSayWhetherTheyWereKept)
+{
+    const Bytes vps = {0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF};
+    RB_Package *package = open(h265WithoutVps());
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({vps}), 0), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kH265Sps, kH265Pps}), 0), 1);
+    RB_ClosePackage(package);
 }
 
 TEST_F(PackageTest, IndexRecordsDescribeEverySample)
@@ -618,7 +645,7 @@ TEST_F(PackageTest, StreamWithoutKeyFramesHasAnEmptySyncTable)
 }
 
 // Parameter sets sent as frames of their own are collected; they make no sample, take no
-// frame number and no time. Later repeats are accepted, other sets are not.
+// frame number and no time. Later repeats are accepted, other sets go with the next picture.
 TEST_F(PackageTest, ParameterSetsAsFramesOfTheirOwn)
 {
     RB_Package *package = open();
@@ -626,7 +653,7 @@ TEST_F(PackageTest, ParameterSetsAsFramesOfTheirOwn)
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kPps}), 1000), 1);
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kIdr}), 1000), 1);
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps}), 1040), 1);
-    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kOtherSps}), 1040), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kOtherSps}), 1040), 1);
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSei}), 1040), 0);
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 1040), 1);
     for (int i = 0; i < 23; ++i)
@@ -637,6 +664,7 @@ TEST_F(PackageTest, ParameterSetsAsFramesOfTheirOwn)
     EXPECT_EQ(file.list(0, "stco").size(), 25u);
     EXPECT_EQ(file.pairs(0, "stts"), (Runs{{25, 3600}}));
     EXPECT_EQ(sampleBytes(file, 0), lengthPrefixed({kIdr}));
+    EXPECT_EQ(sampleBytes(file, 1), lengthPrefixed({kSps, kOtherSps, kPps, kP}));
     const std::vector<IndexRecord> records = indexRecords(readAll(kix));
     ASSERT_EQ(records.size(), 25u);
     EXPECT_EQ(records[0].key, 1);
@@ -644,6 +672,101 @@ TEST_F(PackageTest, ParameterSetsAsFramesOfTheirOwn)
     EXPECT_EQ(records[1].timestamp, 1040);
     expectIndexParameterSets(annexB({kSps, kPps}));
 }
+
+// The camera's parameter sets change after the first key frame (same ids, new content: a
+// new resolution or bitrate). Whatever way they arrive, each picture must decode from what
+// the readers hand out: from the change on, every key sample (and the picture right after a
+// change) carries the parameter sets in force, the H.264 entry turns "avc3" (parameter sets
+// in the samples allowed), and the index marks those samples.
+const Bytes kSps2 = {0x67, 0x4D, 0x40, 0x1F, 0xAB, 0xCD}; // id 0, another level
+const Bytes kPps2 = {0x68, 0xEF, 0x3C, 0x80};             // id 0, other content
+
+struct ChangeCase {
+    const char *name;
+    std::vector<std::vector<Bytes>> frames;  // after the first {kSps, kPps, kIdr}
+    std::vector<std::vector<Bytes>> samples; // what the pictures among them hold
+    std::vector<int> flagged;                // 1-based numbers of the flagged records
+    const char *entry;
+};
+
+class ParameterSetChanges : public PackageTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ParameterSetChanges, TravelWithThePicturesThatNeedThem)
+{
+    const ChangeCase &c = GetParam();
+    RB_Package *package = open();
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kSps, kPps, kIdr}), 0), 1);
+    for (const std::vector<Bytes> &frame : c.frames)
+        EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB(frame), 0), 1);
+    const int pictures = 1 + int(c.samples.size());
+    for (int n = pictures; n < 25; ++n) // a whole block of index records
+        EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kP}), 0), 1);
+    RB_ClosePackage(package);
+
+    const Mp4File file(mp4);
+    EXPECT_EQ(file.entry(file.find("moov/trak:0/mdia/minf/stbl/stsd"), 0).type(), c.entry);
+    EXPECT_EQ(decoderRecord(file), avcRecord(kSps, {kPps})); // the first sets stay the entry's
+    for (size_t i = 0; i < c.samples.size(); ++i)
+        EXPECT_EQ(sampleBytes(file, i + 1), lengthPrefixed(c.samples[i])) << "sample " << i + 2;
+    std::vector<int> flagged;
+    for (const IndexRecord &r : indexRecords(readAll(kix))) {
+        if (r.flags & 1)
+            flagged.push_back(r.number);
+    }
+    EXPECT_EQ(flagged, c.flagged);
+    expectIndexParameterSets(annexB({kSps, kPps}));
+
+    // Both readers hand the samples out as they are; only a key sample without an SPS of its
+    // own gets the entry's parameter sets in front.
+    RB_MediaInfo media;
+    RB_Unpacker *unpacker = RB_OpenUnpkg(mp4.c_str(), &media, 0);
+    RB_IndexInfo indexInfo;
+    RB_IndexReader *index = RB_OpenFile(mp4.c_str(), nullptr, kix.c_str(), &indexInfo);
+    ASSERT_NE(unpacker, nullptr);
+    ASSERT_NE(index, nullptr);
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+        const int n = int(i) + 2;
+        RB_FrameRequest a = {RB_STREAM_VIDEO, n, nullptr, 0, 0, 0};
+        RB_FrameRequest b = a;
+        ASSERT_EQ(RB_UnpkgOneFrame(unpacker, &a), 1);
+        ASSERT_EQ(RB_ReadFile(index, &b), 1);
+        std::vector<Bytes> expected = c.samples[i];
+        const bool key = std::find(expected.begin(), expected.end(), kIdr) != expected.end();
+        if (key && std::find(expected.begin(), expected.end(), kSps) == expected.end() &&
+            std::find(expected.begin(), expected.end(), kSps2) == expected.end())
+            expected.insert(expected.begin(), {kSps, kPps});
+        EXPECT_EQ(Bytes(a.data, a.data + a.size), annexB(expected)) << "frame " << n;
+        EXPECT_EQ(Bytes(b.data, b.data + b.size), annexB(expected)) << "frame " << n;
+        EXPECT_EQ(a.keyFrame & 0xFF, key ? 1 : 0) << "frame " << n;
+        EXPECT_EQ(b.keyFrame & 0xFF, key ? 1 : 0) << "frame " << n;
+    }
+    RB_CloseUnpkg(unpacker);
+    RB_CloseFile(index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ParameterSetChanges,
+    ::testing::Values(
+        ChangeCase{"sameSetsAgain", {{kSps, kPps, kIdr}, {kP}}, {{kIdr}, {kP}}, {}, "avc1"},
+        ChangeCase{"withEveryKeyFrame",
+                   {{kSps2, kPps2, kIdr}, {kP}, {kSps2, kPps2, kIdr}},
+                   {{kSps2, kPps2, kIdr}, {kP}, {kSps2, kPps2, kIdr}}, {2, 4}, "avc3"},
+        ChangeCase{"onlyOnce",
+                   {{kSps2, kPps2, kIdr}, {kP}, {kIdr}},
+                   {{kSps2, kPps2, kIdr}, {kP}, {kSps2, kPps2, kIdr}}, {2, 4}, "avc3"},
+        ChangeCase{"asFramesOfTheirOwn",
+                   {{kSps2}, {kPps2}, {kIdr}, {kP}},
+                   {{kSps2, kPps2, kIdr}, {kP}}, {2}, "avc3"},
+        ChangeCase{"behindADelimiter",
+                   {{kAud, kSps2, kPps2, kSei, kIdr}, {kAud, kIdr}},
+                   {{kAud, kSps2, kPps2, kSei, kIdr}, {kAud, kSps2, kPps2, kIdr}}, {2, 3}, "avc3"},
+        ChangeCase{"pictureSetOnly",
+                   {{kPps2, kP}, {kP}, {kIdr}},
+                   {{kSps, kPps2, kP}, {kP}, {kSps, kPps2, kIdr}}, {2, 4}, "avc3"},
+        ChangeCase{"backToTheFirst",
+                   {{kSps2, kPps2, kIdr}, {kSps, kPps, kIdr}},
+                   {{kSps2, kPps2, kIdr}, {kSps, kPps, kIdr}}, {2, 3}, "avc3"}),
+    [](const ::testing::TestParamInfo<ChangeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PackageTest, ParameterSetsBeyondTheIndexBlockStayInTheMp4Only)
 {

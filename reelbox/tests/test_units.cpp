@@ -4,6 +4,7 @@
 #include "mp4_layout.h"
 #include "mp4/mp4_writer.h"
 #include "codec/nal_units.h"
+#include "field_stream.h"
 #include "package_fixture.h"
 #include "picture_size.h"
 
@@ -152,6 +153,47 @@ TEST(AccessUnits, SecondSliceOfAPictureStaysInItsUnit)
     EXPECT_EQ(units[1].end - units[1].begin, 2 * 6u);
     EXPECT_EQ(units[2].end, stream.size());
 }
+
+// Field pictures: the two fields of a frame (opposite parity, same frame_num, the second no
+// IDR) make one access unit for the packager, whatever lies between them; a field without
+// its partner stays a unit of its own.
+struct FieldCase {
+    const char *name;
+    test::FieldStreamOptions options;
+    int loneField; // the frame whose unit holds one field, -1 for none
+};
+
+class FieldPairs : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldPairs, MakeOneAccessUnitPerFrame)
+{
+    const FieldCase &c = GetParam();
+    const Bytes stream = test::fieldStream(c.options);
+    const std::vector<ByteSpan> units = splitAccessUnits(VideoCodec::H264, stream.data(), stream.size());
+    ASSERT_EQ(units.size(), size_t(c.options.frames));
+    for (size_t i = 0; i < units.size(); ++i) {
+        int fields = 0, keys = 0;
+        for (const NalSpan &n : splitNalUnits(stream.data() + units[i].begin, units[i].end - units[i].begin)) {
+            const int type = nal::type(VideoCodec::H264, stream[units[i].begin + n.begin]);
+            fields += nal::isVcl(VideoCodec::H264, type);
+            keys += nal::isKey(VideoCodec::H264, type);
+        }
+        EXPECT_EQ(fields, int(i) == c.loneField ? 1 : 2) << "frame " << i;
+        EXPECT_EQ(keys, i % size_t(c.options.keyInterval) == 0 ? 1 : 0) << "frame " << i;
+    }
+    EXPECT_EQ(units.front().begin, 0u);
+    EXPECT_EQ(units.back().end, stream.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FieldPairs,
+    ::testing::Values(FieldCase{"topFirst", {30, 10, 0, false, false, -1}, -1},
+                      FieldCase{"bottomFirstDelimited", {30, 10, 0, true, true, -1}, -1},
+                      FieldCase{"orderCountType2Delimited", {30, 10, 2, true, false, -1}, -1},
+                      FieldCase{"secondFieldMissing", {30, 10, 0, false, false, 7}, 3},
+                      FieldCase{"firstFieldMissing", {30, 10, 0, true, false, 6}, 3},
+                      FieldCase{"keyFrameWithoutItsSecondField", {30, 10, 0, false, false, 21}, 10}),
+    [](const ::testing::TestParamInfo<FieldCase> &info) { return std::string(info.param.name); });
 
 TEST(Mp4Writer, RefusesSamplesBeyondTheMediaDataLimit)
 {

@@ -1,5 +1,7 @@
 #include "access_units.h"
 
+#include "h264_slice_header.h"
+
 namespace REELBOX {
 
 namespace {
@@ -20,6 +22,53 @@ bool opensAccessUnit(VideoCodec codec, const uint8_t *nal, size_t size)
         return true;
     // first_slice_segment_in_pic_flag follows the two header bytes.
     return type <= 31 && size > 2 && (nal[2] & 0x80);
+}
+
+// The header of the unit's first slice; parameter sets in front of it are taken in passing.
+bool firstSlice(const uint8_t *data, const ByteSpan &unit, H264SliceReader &reader,
+                H264SliceHeader *header)
+{
+    for (const NalSpan &n : splitNalUnits(data + unit.begin, unit.end - unit.begin)) {
+        const uint8_t *nal = data + unit.begin + n.begin;
+        const size_t size = n.end - n.begin;
+        if (nal::isVcl(VideoCodec::H264, nal::type(VideoCodec::H264, nal[0])))
+            return reader.read(nal, size, header);
+        reader.parameterSet(nal, size);
+    }
+    return false;
+}
+
+// The second field of a frame: opposite parity, the same frame_num, no IDR (that would start
+// afresh), and a reference field exactly when the first one is.
+bool completesFrame(const H264SliceHeader &first, const H264SliceHeader &next)
+{
+    return first.field && next.field && first.bottom != next.bottom &&
+           first.frameNum == next.frameNum && !next.idr && first.reference == next.reference;
+}
+
+// H.264 codes each field of an interlaced frame as an access unit of its own (its parity
+// tells it from the other, 7.4.1.2.4); a recording's frame holds both, so the two fields of
+// a frame are joined into one unit. A field without its partner stays alone.
+std::vector<ByteSpan> joinFieldPairs(const uint8_t *data, const std::vector<ByteSpan> &units)
+{
+    std::vector<ByteSpan> frames;
+    frames.reserve(units.size());
+    H264SliceReader reader;
+    H264SliceHeader waiting; // a first field whose partner may come next
+    bool isWaiting = false;
+    for (const ByteSpan &unit : units) {
+        H264SliceHeader header;
+        const bool read = firstSlice(data, unit, reader, &header);
+        if (isWaiting && read && completesFrame(waiting, header)) {
+            frames.back().end = unit.end;
+            isWaiting = false;
+            continue;
+        }
+        frames.push_back(unit);
+        isWaiting = read && header.field;
+        waiting = header;
+    }
+    return frames;
 }
 
 } // namespace
@@ -49,7 +98,7 @@ std::vector<ByteSpan> splitAccessUnits(VideoCodec codec, const uint8_t *data, si
         if (nal::isVcl(codec, nal::type(codec, nal[0])))
             hasPicture = true;
     }
-    return units;
+    return codec == VideoCodec::H264 ? joinFieldPairs(data, units) : units;
 }
 
 } // namespace REELBOX

@@ -1,8 +1,8 @@
 #include "picture_order.h"
 
 #include "codec/bit_reader.h"
-#include "codec/h264_parameter_sets.h"
 #include "codec/h265_parameter_sets.h"
+#include "h264_slice_header.h"
 
 #include <algorithm>
 #include <map>
@@ -43,74 +43,37 @@ int64_t orderCountMsb(int64_t lsb, int64_t prevLsb, int64_t prevMsb, int log2Max
 class H264Order
 {
 public:
-    void parameterSet(const uint8_t *nal, size_t size)
-    {
-        const int type = nal[0] & 0x1F;
-        if (type == nal::kH264Sps) {
-            H264Sps sps;
-            if (readH264Sps(nal, size, &sps))
-                m_sps[sps.id] = sps;
-        } else if (type == nal::kH264Pps) {
-            H264Pps pps;
-            if (readH264Pps(nal, size, &pps))
-                m_pps[pps.id] = pps;
-        }
-    }
+    void parameterSet(const uint8_t *nal, size_t size) { m_reader.parameterSet(nal, size); }
 
     Picture slice(const uint8_t *nal, size_t size, int64_t decodeIndex)
     {
         Picture p;
-        const bool idr = (nal[0] & 0x1F) == 5;
-        const bool reference = (nal[0] & 0x60) != 0;
-        std::vector<uint8_t> rbsp;
-        BitReader r = headerReader(nal, size, 1, rbsp);
-        r.ue(); // first_mb_in_slice
-        r.ue(); // slice_type
-        const auto pps = m_pps.find(r.ue());
-        if (pps == m_pps.end())
+        H264SliceHeader h;
+        if (!m_reader.read(nal, size, &h))
             return p;
-        const auto sps = m_sps.find(pps->second.spsId);
-        if (sps == m_sps.end())
-            return p;
-        const H264Sps &s = sps->second;
-        if (s.separateColourPlanes)
-            r.skip(2);
-        r.skip(size_t(s.log2MaxFrameNum)); // frame_num
-        bool field = false, bottom = false;
-        if (!s.frameMbsOnly) {
-            field = r.flag();
-            bottom = field && r.flag();
-        }
-        if (idr)
-            r.ue(); // idr_pic_id
-        p.resetsCount = idr;
-        if (idr)
+        p.resetsCount = h.idr;
+        if (h.idr)
             m_prevMsb = m_prevLsb = 0;
-        if (s.picOrderCntType != 0) {
+        if (h.orderCountType != 0) {
             // Type 2 counts in decode order; type 1 is taken so as well.
             p.orderCount = decodeIndex;
-            p.valid = !r.overrun();
+            p.valid = true;
             return p;
         }
-        const int64_t lsb = r.bits(s.log2MaxPicOrderCntLsb);
-        const int64_t deltaBottom = pps->second.bottomFieldOrderPresent && !field ? r.se() : 0;
-        if (r.overrun())
-            return p;
-        const int64_t msb = orderCountMsb(lsb, m_prevLsb, m_prevMsb, s.log2MaxPicOrderCntLsb);
-        const int64_t top = msb + lsb;
-        const int64_t bottomCount = top + deltaBottom;
-        p.orderCount = field ? (bottom ? bottomCount : top) : std::min(top, bottomCount);
+        const int64_t msb = orderCountMsb(h.orderCountLsb, m_prevLsb, m_prevMsb, h.log2MaxOrderCountLsb);
+        const int64_t top = msb + h.orderCountLsb;
+        const int64_t bottomCount = top + h.deltaBottom;
+        p.orderCount = h.field ? (h.bottom ? bottomCount : top) : std::min(top, bottomCount);
         p.valid = true;
-        if (reference) {
+        if (h.reference) {
             m_prevMsb = msb;
-            m_prevLsb = lsb;
+            m_prevLsb = h.orderCountLsb;
         }
         return p;
     }
 
 private:
-    std::map<uint32_t, H264Sps> m_sps;
-    std::map<uint32_t, H264Pps> m_pps;
+    H264SliceReader m_reader;
     int64_t m_prevMsb = 0;
     int64_t m_prevLsb = 0;
 };

@@ -1,5 +1,6 @@
 #include "core/channelentry.h"
 
+#include <QObject>
 #include <QTextCodec>
 
 #include <cstring>
@@ -25,10 +26,20 @@ void copyLocal8Bit(char* field, int size, const QString& text)
     }
 }
 
+QString channelEntryProblem(const ChannelInfo& channel)
+{
+    if (channel.channelIndex == std::numeric_limits<int>::max())
+        return QObject::tr("its channel number %1 is too large").arg(channel.channelIndex);
+    const int maxIdBytes = RELAYDESK_DEVICE_ID_SIZE - 1;
+    if (QTextCodec::codecForLocale()->fromUnicode(channel.deviceId).size() > maxIdBytes)
+        return QObject::tr("its device id is longer than %1 bytes").arg(maxIdBytes);
+    return QString();
+}
+
 std::optional<RelaydeskChannelEntry> makeChannelEntry(const ChannelInfo& channel, int position,
                                                       const QString& invokerName)
 {
-    if (channel.channelIndex == std::numeric_limits<int>::max())
+    if (!channelEntryProblem(channel).isEmpty())
         return std::nullopt;
     RelaydeskChannelEntry entry{};
     copyLocal8Bit(entry.channelName, sizeof entry.channelName, channel.channelName);

@@ -21,7 +21,7 @@ const QString WallgridBusiness::channelFile = QStringLiteral("WallgridDB/Channel
 
 namespace {
 
-constexpr int kScreenOrderCapacity = 12;
+constexpr int kMaxScreens = RELAYDESK_MAX_SCREENS;
 constexpr int kChannelTableCapacity = RELAYDESK_MAX_CHANNELS;
 
 ServerStore makeStore()
@@ -88,7 +88,7 @@ WallgridBusiness::WallgridBusiness()
     InitRelaydeskSdk();
     m_wall = GetWallgrid();
     if (m_wall)
-        m_wall->setCallbacks(m_wall, &connectStateCallback, nullptr, &layoutCallback, nullptr, nullptr);
+        m_wall->setCallbacks(m_wall, &connectStateCallback, &refusedCallback, &layoutCallback, nullptr, nullptr);
 
     QDir().mkpath(dataDirectory);
     m_store.open(dataDirectory + QStringLiteral("/Wallgrid.db"));
@@ -111,6 +111,20 @@ WallgridBusiness::~WallgridBusiness()
     ReleaseRelaydeskSdk();
 }
 
+bool WallgridBusiness::updateServer(const MatrixServerInfo& server)
+{
+    const QList<MatrixServerInfo> servers = allServers();
+    const auto old = std::find_if(servers.begin(), servers.end(), [&server](const MatrixServerInfo& stored) {
+        return stored.serverUid == server.serverUid;
+    });
+    if (!saved(m_store.updateServer(server)))
+        return false;
+    std::lock_guard<std::mutex> lock(m_currentServerNameMutex);
+    if (old != servers.end() && old->serverName == m_currentServerName)
+        m_currentServerName = server.serverName;
+    return true;
+}
+
 void WallgridBusiness::connectServer(const QString& serverName)
 {
     {
@@ -125,6 +139,7 @@ void WallgridBusiness::connectServer(const QString& serverName)
         }, Qt::QueuedConnection);
         return;
     }
+    m_pendingLayout.drop(); // it belongs to the connection given up on
     const MatrixServerInfo server = serverByName(serverName);
     m_wall->connectServer(server.serverIp.toLocal8Bit().constData(), server.serverPort);
 }
@@ -133,6 +148,13 @@ void WallgridBusiness::disconnectServer()
 {
     if (m_wall)
         m_wall->disconnectServer();
+    m_pendingLayout.drop();
+}
+
+void WallgridBusiness::requestLayout()
+{
+    if (m_wall)
+        m_wall->requestLayout();
 }
 
 void WallgridBusiness::setWallEnabled(bool enabled)
@@ -163,16 +185,17 @@ void WallgridBusiness::setScreenOrder(const QList<int>& screenNumbers)
 {
     if (!m_wall)
         return;
-    int order[kScreenOrderCapacity] = {};
-    // The count never claims more than the array holds.
-    const int count = std::min<int>(screenNumbers.size(), kScreenOrderCapacity);
+    // The whole order: a shorter one would leave the server to place the other screens its
+    // own way, and the wall would then differ from the grid the operator sees.
+    const int count = std::min<int>(screenNumbers.size(), kMaxScreens);
+    std::vector<int> order(size_t(count), 0);
     for (int i = 0; i < count; ++i) {
         const std::optional<int> index = screenIndex(screenNumbers.at(i));
         if (!index)
             return;
-        order[i] = *index;
+        order[size_t(i)] = *index;
     }
-    m_wall->setScreenOrder(order, count);
+    m_wall->setScreenOrder(order.data(), count);
 }
 
 void WallgridBusiness::splitScreen(int screenNumber, int splitCount)
@@ -182,21 +205,27 @@ void WallgridBusiness::splitScreen(int screenNumber, int splitCount)
         m_wall->splitScreen(*index, splitCount);
 }
 
-void WallgridBusiness::setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels)
+QList<UnsentChannel> WallgridBusiness::setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels)
 {
     const std::optional<int> index = screenIndex(screenNumber);
     if (!m_wall || !index)
-        return;
+        return {};
     const QString invokerName = ZOCOMMON::ZoSingleton<WallgridInit>::_instance().invokerInfo().first;
     std::vector<RelaydeskChannelEntry> table(kChannelTableCapacity); // zeroed
-    const int count = std::min<int>(channels.size(), kChannelTableCapacity);
-    for (int i = 0; i < count; ++i) {
-        const std::optional<RelaydeskChannelEntry> entry = makeChannelEntry(channels.at(i), i + 1, invokerName);
-        if (!entry)
-            return; // better no change than a list that goes out short or names another channel
-        table[size_t(i)] = *entry;
+    QList<UnsentChannel> unsent;
+    int count = 0;
+    for (const ChannelInfo& channel : channels.mid(0, kChannelTableCapacity)) {
+        // Never cut short or changed: the operator is told instead.
+        if (const QString problem = channelEntryProblem(channel); !problem.isEmpty()) {
+            unsent.append({channel, problem});
+            continue;
+        }
+        table[size_t(count)] = *makeChannelEntry(channel, count + 1, invokerName);
+        ++count;
     }
-    m_wall->setScreenChannels(*index, table.data(), count);
+    if (count > 0)
+        m_wall->setScreenChannels(*index, table.data(), count);
+    return unsent;
 }
 
 void WallgridBusiness::clearScreenChannels(int screenNumber)
@@ -259,8 +288,31 @@ void WallgridBusiness::connectStateCallback(void*, int status)
 
 void WallgridBusiness::layoutCallback(void*, const RelaydeskLayoutReport* report)
 {
-    if (report)
+    if (!report)
+        return;
+    auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    if (business.m_pendingLayout.put(*report))
+        QMetaObject::invokeMethod(&business, &WallgridBusiness::deliverLayout, Qt::QueuedConnection);
+}
+
+void WallgridBusiness::deliverLayout()
+{
+    if (const std::optional<RelaydeskLayoutReport> report = m_pendingLayout.take())
         emit hub().signalMatrixCellsLayoutInfo(layoutInfo(*report));
+}
+
+void WallgridBusiness::refusedCallback(void*, const char* request, const char* reason)
+{
+    auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    const Refusal refusal{QString::fromUtf8(request ? request : ""), QString::fromUtf8(reason ? reason : "")};
+    if (business.m_pendingRefusal.put(refusal))
+        QMetaObject::invokeMethod(&business, &WallgridBusiness::deliverRefusal, Qt::QueuedConnection);
+}
+
+void WallgridBusiness::deliverRefusal()
+{
+    if (const std::optional<Refusal> refusal = m_pendingRefusal.take())
+        emit hub().signalServerRefused(currentServerName(), refusal->request, refusal->reason);
 }
 
 } // namespace WALLGRID

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "chanbook.h"
+#include "core/newestonly.h"
 #include "core/serverstore.h"
 #include "core/wallgridrecords.h"
+#include "relaydesk.h"
 #include "zosingleton.h"
 
 #include <QDateTime>
@@ -11,19 +13,28 @@
 #include <functional>
 #include <mutex>
 
-class MatrixWallControl;
-struct RelaydeskLayoutReport;
 class QTimer;
 
 namespace WALLGRID {
+
+// A channel that setScreenChannels could not send, and why (a text for the operator).
+struct UnsentChannel
+{
+    ChannelInfo channel;
+    QString reason;
+};
 
 // The one object through which Wallgrid keeps its servers and talks to a matrix server.
 // Widgets call it directly; it answers through the WallgridSignals hub.
 //
 // Matrix-server operations take 1-based screen numbers and pass them to the Relaydesk SDK
 // as 0-based indexes. Their outcome is not reported: the connection state and the wall
-// layout come back through the hub (signalServerConnectState, signalMatrixCellsLayoutInfo),
-// emitted on the SDK's thread and delivered queued to the GUI thread.
+// layout come back through the hub. signalServerConnectState is emitted on the SDK's thread
+// and delivered queued to the GUI thread. signalMatrixCellsLayoutInfo is emitted on the GUI
+// thread with the newest report only: reports that arrive faster than the GUI thread takes
+// them replace each other instead of queueing up, so a server that floods reports cannot
+// grow memory or starve the event loop. An operation the server refuses comes back the same
+// way as signalServerRefused (the newest refusal, if several wait).
 class WallgridBusiness : public QObject, public ZOCOMMON::ZoSingleton<WallgridBusiness>
 {
     Q_OBJECT
@@ -51,7 +62,9 @@ public:
     // Each returns true once the change is saved; otherwise nothing changed, and
     // serverSaveError() says why (empty for a refused duplicate).
     bool addServer(const MatrixServerInfo& server) { return saved(m_store.addServer(server)); }
-    bool updateServer(const MatrixServerInfo& server) { return saved(m_store.updateServer(server)); }
+    // A rename of the current server renames it here too: its connection reports carry the
+    // new name.
+    bool updateServer(const MatrixServerInfo& server);
     bool deleteServer(const QString& serverName) { return saved(m_store.deleteServer(serverName)); }
     QString serverSaveError() const { return m_store.lastError(); }
     // Whether servers can be added, edited and deleted now, and what the operator should know
@@ -64,12 +77,15 @@ public:
     // Matrix server
     void connectServer(const QString& serverName);
     void disconnectServer();
+    void requestLayout(); // the answer comes as signalMatrixCellsLayoutInfo
     void setWallEnabled(bool enabled);
     void setArrangeMode(bool on);
     void setWallSize(int rows, int columns);
-    void setScreenOrder(const QList<int>& screenNumbers); // at most the first 12 are sent
+    void setScreenOrder(const QList<int>& screenNumbers); // whole, up to the SDK's 64 screens
     void splitScreen(int screenNumber, int splitCount);
-    void setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels); // at most 108
+    // Sends the channels that can be sent (at most 108), in list order and numbered from 1,
+    // and returns the others; nothing is sent when none can be.
+    QList<UnsentChannel> setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels);
     void clearScreenChannels(int screenNumber);
 
 signals:
@@ -87,6 +103,10 @@ private:
 
     static void connectStateCallback(void* context, int status);
     static void layoutCallback(void* context, const RelaydeskLayoutReport* report);
+    static void refusedCallback(void* context, const char* request, const char* reason);
+    // GUI thread: emit what is still waiting, if anything.
+    void deliverLayout();
+    void deliverRefusal();
     static QDateTime channelFileTime();
     void reloadChannelTree();
     QString currentServerName() const;
@@ -104,6 +124,14 @@ private:
     // Written on the GUI thread, read by the SDK's callbacks: hence the lock.
     mutable std::mutex m_currentServerNameMutex;
     QString m_currentServerName;
+    // Set on the SDK's thread, taken on the GUI thread.
+    struct Refusal
+    {
+        QString request;
+        QString reason;
+    };
+    NewestOnly<RelaydeskLayoutReport> m_pendingLayout;
+    NewestOnly<Refusal> m_pendingRefusal;
     QTimer* m_channelFileTimer;
     QTimer* m_storeRetryTimer; // runs while another program holds the server list locked
     QDateTime m_channelFileTime; // invalid while the file does not exist

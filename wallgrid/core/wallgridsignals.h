@@ -9,7 +9,8 @@ namespace WALLGRID {
 
 // Process-wide notification hub. Widgets that do not know each other, and the SDK
 // callbacks, announce events here; commands go straight to WallgridBusiness instead.
-// Signals 2 and 4 may be emitted on the SDK's thread and arrive queued on the GUI thread.
+// signalServerConnectState may be emitted on the SDK's thread and arrive queued on the GUI
+// thread; signalMatrixCellsLayoutInfo is emitted on the GUI thread with the newest report.
 class WallgridSignals : public QObject, public ZOCOMMON::ZoSingleton<WallgridSignals>
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ signals:
     void signalDisconnectServer(const QString& serverName);
     void signalMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& matrixCellsLayoutInfo);
     void signalRecoverToInitial();
+    // The connected server would not carry out an operation (GUI thread): its name on the
+    // wire and the server's reason.
+    void signalServerRefused(const QString& serverName, const QString& request, const QString& reason);
 
 private:
     WallgridSignals();

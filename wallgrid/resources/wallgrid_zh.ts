@@ -372,6 +372,10 @@
         <translation>设置屏幕通道</translation>
     </message>
     <message>
+        <source>Set Cell Channels: Screen %1</source>
+        <translation>设置屏幕通道：屏幕 %1</translation>
+    </message>
+    <message>
         <source>Please select channels to set</source>
         <translation>请选择要设置的通道</translation>
     </message>
@@ -410,6 +414,26 @@
     <message>
         <source>Reset the layout: every screen back to one window?</source>
         <translation>重置布局：将每个屏幕恢复为一个窗口？</translation>
+    </message>
+    <message>
+        <source>its channel number %1 is too large</source>
+        <translation>通道号 %1 过大</translation>
+    </message>
+    <message>
+        <source>its device id is longer than %1 bytes</source>
+        <translation>设备编号超过 %1 个字节</translation>
+    </message>
+    <message>
+        <source>These channels were not sent:</source>
+        <translation>以下通道未发送：</translation>
+    </message>
+    <message>
+        <source>%1 (device %2, channel %3): %4</source>
+        <translation>%1（设备 %2，通道 %3）：%4</translation>
+    </message>
+    <message>
+        <source>The matrix server refused the request &quot;%1&quot;: %2</source>
+        <translation>矩阵服务器拒绝了请求“%1”：%2</translation>
     </message>
 </context>
 </TS>

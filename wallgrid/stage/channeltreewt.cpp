@@ -107,6 +107,7 @@ void ChannelTreeWt::addChannels(const QList<ChannelInfo>& channels)
     QList<QTreeWidgetItem*> topLevel;
     for (const ChannelInfo& channel : channels) {
         QTreeWidgetItem* item = makeItem(ChannelItem, channel.channelName, channelKey(channel));
+        item->setData(0, ChannelRole, QVariant::fromValue(channel));
         if (QTreeWidgetItem* group = m_groupItems.value(channel.groupUid))
             children[group].append(item);
         else
@@ -160,17 +161,8 @@ QList<ChannelInfo> ChannelTreeWt::checkedChannels() const
     QList<ChannelInfo> channels;
     for (QTreeWidgetItemIterator it(const_cast<ChannelTreeWt*>(this)); *it; ++it) {
         const QTreeWidgetItem* item = *it;
-        if (!isCheckedChannel(item))
-            continue;
-        const QStringList parts = item->data(0, Qt::UserRole).toString().split(QLatin1Char(';'));
-        if (parts.size() != 3)
-            continue;
-        ChannelInfo channel;
-        channel.groupUid = parts.at(0);
-        channel.deviceId = parts.at(1);
-        channel.channelIndex = parts.at(2).toInt();
-        channel.channelName = item->text(0);
-        channels.append(channel);
+        if (isCheckedChannel(item))
+            channels.append(item->data(0, ChannelRole).value<ChannelInfo>());
     }
     return channels;
 }

@@ -17,6 +17,9 @@ class ChannelTreeWt : public QTreeWidget
 
 public:
     enum ItemType { ChannelItem = 1, GroupItem = 2 };
+    // A channel item keeps its whole record here (the key at Qt::UserRole cannot be split
+    // back when a device id holds ";").
+    static constexpr int ChannelRole = Qt::UserRole + 1;
 
     explicit ChannelTreeWt(QWidget* parent = nullptr);
 

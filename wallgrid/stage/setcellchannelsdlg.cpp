@@ -21,6 +21,26 @@ void inform(QWidget* parent, const QString& text)
     MessageBox::information(parent, QObject::tr("Prompt"), text, MessageBox::Ok);
 }
 
+// "Camera 7 (device D-1, channel 3): why", one line each.
+QString unsentText(const QList<UnsentChannel>& unsent)
+{
+    QStringList lines{QObject::tr("These channels were not sent:")};
+    for (const UnsentChannel& u : unsent) {
+        lines << QObject::tr("%1 (device %2, channel %3): %4")
+                     .arg(u.channel.channelName, u.channel.deviceId)
+                     .arg(qint64(u.channel.channelIndex) + 1)
+                     .arg(u.reason);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<ChannelInfo> withoutUnsent(QList<ChannelInfo> channels, const QList<UnsentChannel>& unsent)
+{
+    for (const UnsentChannel& u : unsent)
+        channels.removeOne(u.channel);
+    return channels;
+}
+
 } // namespace
 
 SetCellChannelsDlg::SetCellChannelsDlg(QWidget* parent)
@@ -67,7 +87,16 @@ void SetCellChannelsDlg::setSlideShowChecked(bool checked)
     m_ui->slideShow->setChecked(checked);
 }
 
-SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, int screenNumber)
+void SetCellChannelsDlg::setTargetScreen(int screenNumber, int currentSplit)
+{
+    m_targetScreenNumber = screenNumber;
+    m_ui->title->setText(QObject::tr("Set Cell Channels: Screen %1").arg(screenNumber));
+    const int item = m_ui->splitScreen->findText(QString::number(currentSplit));
+    if (item >= 0)
+        m_ui->splitScreen->setCurrentIndex(item);
+}
+
+SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, int screenNumber, int currentSplit)
 {
     SetCellChannelsDlg* dialog = g_instance;
     if (dialog) {
@@ -84,7 +113,7 @@ SetCellChannelsDlg* SetCellChannelsDlg::openSetCellChannelsDlg(QWidget* parent, 
         dialog = new SetCellChannelsDlg(parent);
         dialog->show();
     }
-    dialog->m_targetScreenNumber = screenNumber;
+    dialog->setTargetScreen(screenNumber, currentSplit);
     return dialog;
 }
 
@@ -138,13 +167,21 @@ void SetCellChannelsDlg::slotSetBtClicked()
                          .arg(minIntervalSeconds).arg(maxIntervalSeconds));
         return;
     }
-    const QList<ChannelInfo> channels = m_ui->treeWt->checkedChannels();
-    ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().setScreenChannels(m_targetScreenNumber, channels);
+    const QList<ChannelInfo> checked = m_ui->treeWt->checkedChannels();
+    const QList<UnsentChannel> unsent =
+        ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().setScreenChannels(m_targetScreenNumber, checked);
+    const QList<ChannelInfo> sent = withoutUnsent(checked, unsent);
+    if (sent.isEmpty()) {
+        inform(this, unsentText(unsent)); // nothing went: the marks stay for another try
+        return;
+    }
     m_ui->treeWt->uncheckAllItems();
     accept();
-    emit signalScreenChannelsSet(m_targetScreenNumber, channels,
+    emit signalScreenChannelsSet(m_targetScreenNumber, sent,
                                  slideShow ? m_ui->splitScreen->currentText().toInt() : 0,
                                  m_ui->intervalTime->text().toInt());
+    if (!unsent.isEmpty())
+        inform(parentWidget(), unsentText(unsent));
 }
 
 void SetCellChannelsDlg::slotCancelBtClicked()

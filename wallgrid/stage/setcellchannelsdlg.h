@@ -20,7 +20,10 @@ class ChannelTreeWt;
 //
 // "Set" sends the checked channels to the screen. With "Slide Show" checked it also asks
 // for a slide show: the screen split into the chosen number of windows, the channels
-// cycled through them a page at a time every interval (run by the workspace).
+// cycled through them a page at a time every interval (run by the workspace). The split
+// box starts at the screen's current split, so channels that fit its windows never start
+// a slide show. The title names the target screen, which the workspace keeps on the
+// selected cell while the dialog is open.
 class SetCellChannelsDlg : public MoveableDialog
 {
     Q_OBJECT
@@ -34,7 +37,8 @@ public:
     ~SetCellChannelsDlg() override;
 
     // Shows the dialog for the screen, centred on the parent; made on first use.
-    static SetCellChannelsDlg* openSetCellChannelsDlg(QWidget* parent, int screenNumber);
+    // currentSplit: the screen's windows now (0: unknown, the split box stays as it is).
+    static SetCellChannelsDlg* openSetCellChannelsDlg(QWidget* parent, int screenNumber, int currentSplit = 0);
     // Reads the channel list again into the tree; makes the (hidden) dialog on first use.
     static void reloadChannelTree();
     // One read cycle of the channel list; empty lists when there is none.
@@ -43,6 +47,8 @@ public:
     static SetCellChannelsDlg* instance();
 
     int targetScreenNumber() const { return m_targetScreenNumber; }
+    // Points the dialog at another screen, as openSetCellChannelsDlg does.
+    void setTargetScreen(int screenNumber, int currentSplit);
     ChannelTreeWt* channelTree() const;
     void setSlideShowChecked(bool checked);
 

@@ -95,9 +95,24 @@ WallgridWt::WallgridWt(QWidget* parent)
     connect(box->slideShowBt(), &QPushButton::clicked, this, &WallgridWt::slotSlideShowBtClicked);
     connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
     connect(&business(), &WallgridBusiness::signalServerStoreChanged, this, &WallgridWt::slotServerStoreChanged);
+    connect(&hub(), &WallgridSignals::signalServerRefused, this, &WallgridWt::slotServerRefused);
 }
 
-WallgridWt::~WallgridWt() = default;
+WallgridWt::~WallgridWt()
+{
+    leaveArrangeMode(); // quitting while arranging must not leave the wall showing numbers
+}
+
+bool WallgridWt::isArranging() const
+{
+    return m_ui->matrixOperBtsBox->buttonsState() == ArrangeState;
+}
+
+void WallgridWt::leaveArrangeMode()
+{
+    if (isArranging())
+        business().setArrangeMode(false);
+}
 
 void WallgridWt::setState(int state)
 {
@@ -165,6 +180,7 @@ void WallgridWt::resetStage()
 
 void WallgridWt::closeServerConnection()
 {
+    leaveArrangeMode(); // sent before the connection goes
     business().disconnectServer();
     emit hub().signalDisconnectServer(m_currentServerName);
     m_ui->serverConnectBt->setChecked(false);
@@ -297,8 +313,12 @@ void WallgridWt::slotBackBtClicked()
 
 void WallgridWt::slotCancelBtClicked()
 {
+    leaveArrangeMode();
     m_numberGrid->clearMatrixCells();
     setState(NormalState);
+    // The wall as the server holds it, also when arranging began at connect and there is no
+    // video grid yet.
+    business().requestLayout();
 }
 
 void WallgridWt::slotSaveArrangementBtClicked()
@@ -323,6 +343,7 @@ void WallgridWt::slotSpliteButtonClicked(int splitScreenCount)
 {
     m_slideShows->stop(m_videoGrid->selectedCellNumber()); // its pages no longer fit
     m_videoGrid->splitSelectedCell(splitScreenCount);
+    retargetSetChannelsDialog(); // its split box shows the new split
 }
 
 // Every screen back to one window, on the wall and on the stage.
@@ -338,6 +359,7 @@ void WallgridWt::slotResetLayoutBtClicked()
         m_videoGrid->splitCellByNumber(cell->cellNumber(), 1);
     }
     m_videoGrid->relayoutMatrixCells(m_rowCount, m_columnCount);
+    retargetSetChannelsDialog(); // its split box shows the new split
 }
 
 void WallgridWt::resizeEvent(QResizeEvent* event)
@@ -359,7 +381,7 @@ void WallgridWt::slotSetCellChannelsBtClicked()
     const int screenNumber = selectedScreenOrWarn();
     if (screenNumber < 0)
         return;
-    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(this, screenNumber);
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(this, screenNumber, selectedCellSplit());
     connect(dialog, &SetCellChannelsDlg::signalScreenChannelsSet, this, &WallgridWt::slotScreenChannelsSet,
             Qt::UniqueConnection);
 }
@@ -398,6 +420,30 @@ void WallgridWt::slotScreenChannelsSet(int screenNumber, const QList<ChannelInfo
     m_slideShows->start(screenNumber, channels, slideShowSplit, intervalSeconds * 1000);
 }
 
+int WallgridWt::selectedCellSplit() const
+{
+    const MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCell(m_videoGrid->selectedCellIndex());
+    return cell ? cell->splitScreenCount() : 0;
+}
+
+void WallgridWt::retargetSetChannelsDialog()
+{
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::instance();
+    const int screenNumber = m_videoGrid->selectedCellNumber();
+    if (dialog && dialog->isVisible() && dialog->parentWidget() == this && screenNumber > 0)
+        dialog->setTargetScreen(screenNumber, selectedCellSplit());
+}
+
+void WallgridWt::slotServerRefused(const QString& serverName, const QString& request, const QString& reason)
+{
+    // A server that keeps refusing (a slide show's every page, say) must not stack boxes.
+    if (serverName != m_currentServerName || m_showingRefusal)
+        return;
+    m_showingRefusal = true;
+    prompt(this, QObject::tr("The matrix server refused the request \"%1\": %2").arg(request, reason), MessageBox::Ok);
+    m_showingRefusal = false;
+}
+
 void WallgridWt::updateSlideShowButton()
 {
     m_ui->matrixOperBtsBox->slideShowBt()->setChecked(m_slideShows->isRunning(m_videoGrid->selectedCellNumber()));
@@ -407,10 +453,12 @@ void WallgridWt::buildVideoGrid(int rows, int columns, const QList<int>& screenN
 {
     m_videoGrid->createMatrixCells(rows, columns);
     m_videoGrid->setMatrixCellNumbers(screenNumbers);
-    // The slide-show button follows the selection.
+    // The slide-show button and an open set-channels dialog follow the selection.
     for (int index = 0; index < rows * columns; ++index) {
-        if (MatrixCell* cell = m_videoGrid->findMatrixCell(index))
+        if (MatrixCell* cell = m_videoGrid->findMatrixCell(index)) {
             connect(cell, &MatrixCell::signalMatrixCellClicked, this, &WallgridWt::updateSlideShowButton);
+            connect(cell, &MatrixCell::signalMatrixCellClicked, this, &WallgridWt::retargetSetChannelsDialog);
+        }
     }
     updateSlideShowButton();
 }
@@ -423,7 +471,10 @@ void WallgridWt::slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& info)
     m_columnCount = info.columns;
     m_screenCountOfServer = info.screenCount;
     if (info.layoutPage == ArrangeState) {
+        // Left so by us or another client: the numbers start from the wall's real order, so
+        // that "Save Arrange" keeps what the operator does not change.
         m_numberGrid->createMatrixCells(info.rows, info.columns);
+        m_numberGrid->setMatrixCellNumbers(info.screenNumbers);
         return;
     }
     if (info.layoutPage != NormalState)

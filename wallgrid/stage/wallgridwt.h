@@ -59,6 +59,8 @@ public slots:
     void slotSlideShowBtClicked();
     void slotScreenChannelsSet(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels,
                                int slideShowSplit, int intervalSeconds);
+    // Shows what the connected server refused; one message at a time.
+    void slotServerRefused(const QString& serverName, const QString& request, const QString& reason);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +69,8 @@ private slots:
     void updateSlideShowButton();
     // The server list's file became readable or writable (or stopped being so).
     void slotServerStoreChanged();
+    // An open set-channels dialog targets the selected screen.
+    void retargetSetChannelsDialog();
 
 private:
     enum State { NormalState = 1, ArrangeState = 2 };
@@ -79,9 +83,15 @@ private:
     void rememberConnectState();
     void resetStage();
     void closeServerConnection();
+    bool isArranging() const;
+    // Turns the server's arrange mode off when the arrange state is shown; every way out of
+    // the arrange state (and out of the connection) passes here.
+    void leaveArrangeMode();
     void buildVideoGrid(int rows, int columns, const QList<int>& screenNumbers);
     // The selected screen, or -1 after telling the operator to select one.
     int selectedScreenOrWarn();
+    // The windows of the selected cell, 0 when none is selected.
+    int selectedCellSplit() const;
 
     std::unique_ptr<Ui::WallgridWt> m_ui;
     QString m_currentServerName;
@@ -94,6 +104,7 @@ private:
     int m_columnCount = 0;
     int m_screenCountOfServer = 0;
     QMap<QString, bool> m_serverConnectStates;
+    bool m_showingRefusal = false;
 };
 
 } // namespace WALLGRID

@@ -77,6 +77,8 @@ private slots:
     void cleanup();
     void countsKeepProduct_data();
     void countsKeepProduct();
+    void returnMeansNext_data();
+    void returnMeansNext();
     void formShowsCountAndTranslatedTexts();
     void cancelAndResetClose_data();
     void cancelAndResetClose();
@@ -151,6 +153,37 @@ void TestArrangeScreenDlg::countsKeepProduct()
     QVERIFY(driver.dialog.isVisible());
     QLineEdit* missing = nextTip.contains(QLatin1String("row")) ? driver.rows() : driver.columns();
     QCOMPARE(driver.tipAt(missing), translated(nextTip.toLatin1().constData()));
+}
+
+void TestArrangeScreenDlg::returnMeansNext_data()
+{
+    QTest::addColumn<QString>("step"); // typed last; Return goes to that edit
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("3 rows, Return") << "r3" << int(Qt::Key_Return) << true;
+    QTest::newRow("6 columns, Enter") << "c6" << int(Qt::Key_Enter) << true;
+    QTest::newRow("5 rows do not divide, Return") << "r5" << int(Qt::Key_Return) << false;
+}
+
+void TestArrangeScreenDlg::returnMeansNext()
+{
+    QFETCH(QString, step);
+    QFETCH(int, key);
+    QFETCH(bool, accepted);
+    DialogDriver driver(0, 12);
+    QVERIFY(QTest::qWaitForWindowExposed(&driver.dialog));
+    driver.step(step);
+    QTest::keyClick(step.startsWith('r') ? driver.rows() : driver.columns(), Qt::Key(key));
+    if (accepted) {
+        QCOMPARE(driver.finished.size(), 1);
+        QCOMPARE(driver.dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(driver.dialog.inputRowCount() * driver.dialog.inputColumnCount(), 12);
+        return;
+    }
+    // What "Next" does: it asks for the missing count and stays open.
+    QCOMPARE(driver.finished.size(), 0);
+    QVERIFY(driver.dialog.isVisible());
+    QCOMPARE(driver.tipAt(driver.rows()), translated("Please input row count!"));
 }
 
 void TestArrangeScreenDlg::formShowsCountAndTranslatedTexts()

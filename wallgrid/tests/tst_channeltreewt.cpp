@@ -185,9 +185,11 @@ void TestChannelTreeWt::checkedChannelsRebuildRecords()
     QCOMPARE(tree.checkedChannelCount(), 3);
     QCOMPARE(tree.checkedChannels(), expected);
 
-    // An item whose key does not split into three parts is skipped; the walk goes on.
-    item(tree, "Campus east")->setData(0, Qt::UserRole, QStringLiteral("zgc;dev;3;0"));
-    QCOMPARE(tree.checkedChannels(), expected.mid(1));
+    // Records come back whole, also where a ";" would break the item's key apart.
+    const ChannelInfo odd = channel("cam;7", 2, "Odd; name", "unknown;uid");
+    tree.addChannels({odd});
+    check(tree, "Odd; name");
+    QCOMPARE(tree.checkedChannels(), expected + QList<ChannelInfo>{odd});
 }
 
 void TestChannelTreeWt::hiddenChannelsAreNeitherCountedNorReturned()

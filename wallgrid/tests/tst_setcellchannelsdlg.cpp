@@ -119,7 +119,11 @@ void TestSetCellChannelsDlg::startReadsTheListIntoAHiddenDialog()
     QCOMPARE(child<QLabel>("title")->text(), QObject::tr("Set Cell Channels"));
     QCOMPARE(child<QCheckBox>("slideShow")->isChecked(), true);
     QCOMPARE(child<QLineEdit>("intervalTime")->text(), QStringLiteral("30"));
-    QCOMPARE(child<QComboBox>("splitScreen")->count(), 5);
+    // Every split a screen can have, so the box can start at the screen's own.
+    QStringList splits;
+    for (int i = 0; i < child<QComboBox>("splitScreen")->count(); ++i)
+        splits << child<QComboBox>("splitScreen")->itemText(i);
+    QCOMPARE(splits, (QStringList{"1", "4", "9", "16", "25", "36"}));
 }
 
 void TestSetCellChannelsDlg::openCentresTheDialogOnItsParent()

@@ -30,6 +30,7 @@ using namespace WALLGRID;
 namespace rec = relaydesk_recording;
 
 Q_DECLARE_METATYPE(std::function<void(WallgridBusiness&)>)
+Q_DECLARE_METATYPE(std::function<QList<UnsentChannel>(WallgridBusiness&)>)
 
 namespace {
 
@@ -145,9 +146,14 @@ void TestWallgridBusiness::operationsReachTheSdk()
     server.serverPort = 9100;
     business().addServer(server);
 
-    QList<int> fourteen;
-    for (int i = 1; i <= 14; ++i)
-        fourteen << i;
+    // As many screens as the SDK takes, and one more.
+    QList<int> wholeWall;
+    QStringList wholeIndexes;
+    for (int i = 1; i <= RELAYDESK_MAX_SCREENS; ++i) {
+        wholeWall << i;
+        wholeIndexes << QString::number(i - 1);
+    }
+    const QString wholeCall = QStringLiteral("setScreenOrder([%1],%2)").arg(wholeIndexes.join(',')).arg(RELAYDESK_MAX_SCREENS);
     const struct
     {
         const char* what;
@@ -168,8 +174,10 @@ void TestWallgridBusiness::operationsReachTheSdk()
         {"wall size", [](auto& b) { b.setWallSize(2, 6); },
          {"setBatchUpdate(1)", "setWallEnabled(0,1)", "setWallSize(2,6)", "setBatchUpdate(0)"}},
         {"order", [](auto& b) { b.setScreenOrder({3, 1, 2}); }, {"setScreenOrder([2,0,1],3)"}},
-        {"order of 14", [&](auto& b) { b.setScreenOrder(fourteen); },
-         {"setScreenOrder([0,1,2,3,4,5,6,7,8,9,10,11],12)"}},
+        {"order of 14", [&](auto& b) { b.setScreenOrder(wholeWall.mid(0, 14)); },
+         {"setScreenOrder([0,1,2,3,4,5,6,7,8,9,10,11,12,13],14)"}},
+        {"order of the largest wall", [&](auto& b) { b.setScreenOrder(wholeWall); }, {wholeCall}},
+        {"order beyond the largest wall", [&](auto& b) { b.setScreenOrder(wholeWall + QList<int>{65}); }, {wholeCall}},
         {"empty order", [](auto& b) { b.setScreenOrder({}); }, {"setScreenOrder([],0)"}},
         {"split", [](auto& b) { b.splitScreen(3, 9); }, {"splitScreen(2,9)"}},
         {"clear", [](auto& b) { b.clearScreenChannels(5); }, {"clearScreenChannels(4,0)"}},
@@ -228,37 +236,70 @@ void TestWallgridBusiness::channelTableHoldsAtMost108()
 
 void TestWallgridBusiness::valuesTheWireCannotCarryAreNotSent_data()
 {
-    QTest::addColumn<std::function<void(WallgridBusiness&)>>("act");
+    QTest::addColumn<std::function<QList<UnsentChannel>(WallgridBusiness&)>>("act");
     QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QList<int>>("sentNumbers"); // channel numbers of the entries sent
+    QTest::addColumn<QStringList>("unsent");     // names of the channels returned as not sent
 
     constexpr int intMin = std::numeric_limits<int>::min();
     constexpr int intMax = std::numeric_limits<int>::max();
     const ChannelInfo gate{QStringLiteral("DEV-1"), 0, QStringLiteral("gate"), QString()};
     const ChannelInfo last{QStringLiteral("DEV-1"), intMax, QStringLiteral("last"), QString()};
     const ChannelInfo negative{QStringLiteral("DEV-1"), -5, QStringLiteral("neg"), QString()};
-    using Act = std::function<void(WallgridBusiness&)>;
-    // Channel number channelIndex + 1 has no 32-bit value: the list would go out wrong.
-    QTest::newRow("channel INT_MAX") << Act([=](auto& b) { b.setScreenChannels(1, {gate, last}); }) << QStringList();
+    const ChannelInfo longId{QStringLiteral("DEV-0123456789abc"), 2, QStringLiteral("long"), QString()};
+    using Act = std::function<QList<UnsentChannel>(WallgridBusiness&)>;
+    auto none = [](std::function<void(WallgridBusiness&)> act) {
+        return Act([act](auto& b) { act(b); return QList<UnsentChannel>(); });
+    };
+    // Channel number channelIndex + 1 has no 32-bit value, and a device id cut short would
+    // name another device: those are left out and returned, the others go, numbered anew.
+    QTest::newRow("channel INT_MAX") << Act([=](auto& b) { return b.setScreenChannels(1, {last, gate}); })
+                                     << QStringList{"setScreenChannels(0,1)"} << QList<int>{1} << QStringList{"last"};
+    QTest::newRow("device id of 17 bytes") << Act([=](auto& b) { return b.setScreenChannels(1, {gate, longId, gate}); })
+                                           << QStringList{"setScreenChannels(0,2)"} << QList<int>{1, 1}
+                                           << QStringList{"long"};
+    QTest::newRow("none can be sent") << Act([=](auto& b) { return b.setScreenChannels(1, {last, longId}); })
+                                      << QStringList() << QList<int>() << QStringList{"last", "long"};
     // A number that fits goes to the server, which refuses it.
-    QTest::newRow("channel -5") << Act([=](auto& b) { b.setScreenChannels(1, {negative}); })
-                                << QStringList{"setScreenChannels(0,1)"};
+    QTest::newRow("channel -5") << Act([=](auto& b) { return b.setScreenChannels(1, {negative}); })
+                                << QStringList{"setScreenChannels(0,1)"} << QList<int>{-4} << QStringList();
     // Screen number - 1 has no 32-bit value.
-    QTest::newRow("split INT_MIN") << Act([](auto& b) { b.splitScreen(intMin, 4); }) << QStringList();
-    QTest::newRow("clear INT_MIN") << Act([](auto& b) { b.clearScreenChannels(intMin); }) << QStringList();
-    QTest::newRow("channels INT_MIN") << Act([=](auto& b) { b.setScreenChannels(intMin, {gate}); }) << QStringList();
-    QTest::newRow("order INT_MIN") << Act([](auto& b) { b.setScreenOrder({2, intMin}); }) << QStringList();
-    QTest::newRow("split INT_MAX") << Act([](auto& b) { b.splitScreen(intMax, 4); })
-                                   << QStringList{QStringLiteral("splitScreen(%1,4)").arg(intMax - 1)};
+    QTest::newRow("split INT_MIN") << none([](auto& b) { b.splitScreen(intMin, 4); }) << QStringList() << QList<int>()
+                                   << QStringList();
+    QTest::newRow("clear INT_MIN") << none([](auto& b) { b.clearScreenChannels(intMin); }) << QStringList()
+                                   << QList<int>() << QStringList();
+    QTest::newRow("channels INT_MIN") << Act([=](auto& b) { return b.setScreenChannels(intMin, {gate}); })
+                                      << QStringList() << QList<int>() << QStringList();
+    QTest::newRow("order INT_MIN") << none([](auto& b) { b.setScreenOrder({2, intMin}); }) << QStringList()
+                                   << QList<int>() << QStringList();
+    QTest::newRow("split INT_MAX") << none([](auto& b) { b.splitScreen(intMax, 4); })
+                                   << QStringList{QStringLiteral("splitScreen(%1,4)").arg(intMax - 1)} << QList<int>()
+                                   << QStringList();
 }
 
 void TestWallgridBusiness::valuesTheWireCannotCarryAreNotSent()
 {
-    QFETCH(std::function<void(WallgridBusiness&)>, act);
+    QFETCH(std::function<QList<UnsentChannel>(WallgridBusiness&)>, act);
     QFETCH(QStringList, calls);
-    act(business());
+    QFETCH(QList<int>, sentNumbers);
+    QFETCH(QStringList, unsent);
+    const QList<UnsentChannel> returned = act(business());
     QCOMPARE(recordedCalls(), calls);
-    if (!calls.isEmpty() && calls.first().startsWith(QLatin1String("setScreenChannels")))
-        QCOMPARE(rec::lastChannelEntries().front().channelNumber, -4);
+    QStringList returnedNames;
+    for (const UnsentChannel& u : returned) {
+        returnedNames << u.channel.channelName;
+        QVERIFY(!u.reason.isEmpty());
+    }
+    QCOMPARE(returnedNames, unsent);
+    if (sentNumbers.isEmpty())
+        return;
+    const auto entries = rec::lastChannelEntries();
+    QList<int> numbers;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        numbers << entries[i].channelNumber;
+        QCOMPARE(entries[i].position, int(i) + 1);
+    }
+    QCOMPARE(numbers, sentNumbers);
 }
 
 void TestWallgridBusiness::textsAreCutAtCharacterBoundary_data()
@@ -418,7 +459,7 @@ void TestWallgridBusiness::shutdownReleasesSdkInOrder_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("object") << QByteArray("0")
                             << QStringList{"InitRelaydeskSdk()", "GetWallgrid()",
-                                           "setCallbacks(self,set,null,set,null,null)",
+                                           "setCallbacks(self,set,set,set,null,null)",
                                            "connectServer(,9010)", "disconnectServer()",
                                            "ReleaseWallgrid(wall)", "ReleaseRelaydeskSdk()"};
     QTest::newRow("no object") << QByteArray("1")

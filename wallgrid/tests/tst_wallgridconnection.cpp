@@ -48,8 +48,10 @@ bool addServer(const QString& name, const QHostAddress& address, quint16 port)
 }
 
 
-// Notes the threads the hub's two SDK signals are emitted on. Lives as long as the test
-// program, so no emission can meet it half destroyed.
+// Notes the threads the connection state is emitted on (the SDK's own, as the callback
+// runs there; layout reports are handed over to the GUI thread before they are emitted,
+// so that only the newest waits). Lives as long as the test program, so no emission can
+// meet it half destroyed.
 class EmitterThreads : public QObject
 {
 public:
@@ -61,7 +63,6 @@ public:
             ++m_count;
         };
         connect(&hub(), &WallgridSignals::signalServerConnectState, this, note, Qt::DirectConnection);
-        connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, note, Qt::DirectConnection);
     }
     bool noneOnGuiThread() const
     {

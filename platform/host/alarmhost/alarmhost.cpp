@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
 #include <QTranslator>
 
 namespace ALARMHOST {
@@ -35,6 +36,10 @@ bool AlarmHost::start(const Options& options, QString* error)
     TERN_DATA_MODULE::HostDataFile::apply(sites);
     configureChatSimulation(root.value("chatSimulation").toObject());
 
+    // Modules' pages speak the host's language too: QtWebKit gives them the default locale
+    // as navigator.language.
+    QLocale::setDefault(options.chinese ? QLocale(QLocale::Chinese, QLocale::China)
+                                        : QLocale(QLocale::English, QLocale::UnitedStates));
     if (options.chinese) {
         m_translator = std::make_unique<QTranslator>();
         if (m_translator->load(QStringLiteral(":/alarmhost/ts/alarmhost_zh.qm")))

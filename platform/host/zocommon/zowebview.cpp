@@ -5,23 +5,52 @@
 
 namespace ZOCOMMON {
 
+namespace {
+const char argumentsObject[] = "__zoWebViewCallArguments";
+} // namespace
+
+// The arguments of the call under way, which the page reads as strings through the bridge:
+// a copy of the text, where a literal in the script would have to be escaped, then parsed
+// again by the page (long for a store list of several megabytes).
+class ZoWebView::CallArguments : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    QStringList values;
+
+    Q_INVOKABLE QString at(int index) const { return values.value(index); }
+};
+
 ZoWebView::ZoWebView(QWidget* parent)
     : QWebView(parent)
 {
 }
 
+ZoWebView::~ZoWebView() = default;
+
 QVariant ZoWebView::callJSFunction(const QString& name, const QStringList& args)
 {
     if (!isFunctionName(name))
         return {};
-    QStringList literals;
-    literals.reserve(args.size());
-    for (const QString& arg : args)
-        literals << jsStringLiteral(arg);
+    QStringList reads;
+    reads.reserve(args.size());
+    for (int i = 0; i < args.size(); ++i)
+        reads << QStringLiteral("%1.at(%2)").arg(QLatin1String(argumentsObject)).arg(i);
     // A missing function yields undefined instead of an exception in the page's console.
     const QString script = QStringLiteral("(typeof %1 === 'function') ? %1(%2) : undefined")
-                               .arg(name, literals.join(QLatin1Char(',')));
-    return page()->mainFrame()->evaluateJavaScript(script);
+                               .arg(name, reads.join(QLatin1Char(',')));
+    QWebFrame* frame = page()->mainFrame();
+    // The page may have deleted the object (deleteLater is one of its slots): made anew then.
+    if (!m_arguments)
+        m_arguments = new CallArguments(this);
+    m_arguments->values = args;
+    // Added again for every call: a new page starts without it.
+    frame->addToJavaScriptWindowObject(QLatin1String(argumentsObject), m_arguments);
+    const QVariant result = frame->evaluateJavaScript(script);
+    m_arguments->values.clear();
+    return result;
 }
 
 QString ZoWebView::jsStringLiteral(const QString& text)
@@ -52,3 +81,5 @@ bool ZoWebView::isFunctionName(const QString& name)
 }
 
 } // namespace ZOCOMMON
+
+#include "zowebview.moc"

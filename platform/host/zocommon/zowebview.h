@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QWebView>
@@ -13,11 +14,13 @@ class ZoWebView : public QWebView
 
 public:
     explicit ZoWebView(QWidget* parent = nullptr);
+    ~ZoWebView() override;
 
     // Calls the page's function `name` (a global name such as "initStores", or a dotted path
     // such as "app.show") with each argument as a JavaScript string, and returns what it
     // returned. Returns an invalid QVariant, without running anything, when `name` is not
     // such a name; an invalid QVariant too when the page has no such function or it throws.
+    // The arguments reach the page as copies of the strings, not as literals in a script.
     QVariant callJSFunction(const QString& name, const QStringList& args);
 
     // A JavaScript string literal holding `text` exactly: every character outside printable
@@ -26,6 +29,10 @@ public:
     static QString jsStringLiteral(const QString& text);
     // Whether `name` is one identifier or identifiers joined by dots.
     static bool isFunctionName(const QString& name);
+
+private:
+    class CallArguments;
+    QPointer<CallArguments> m_arguments;
 };
 
 } // namespace ZOCOMMON

@@ -110,9 +110,12 @@ static_assert(offsetof(RelaydeskChannelEntry, streamType) == 216, "channel entry
 static_assert(offsetof(RelaydeskChannelEntry, invokerName) == 220, "channel entry layout");
 static_assert(offsetof(RelaydeskChannelEntry, flags) == 284, "channel entry layout");
 
-// Both run on the SDK's network thread. The report is valid only during the call.
+// All run on the SDK's network thread. Their pointer arguments are valid only during the call.
 typedef void (*RelaydeskConnectStateCallback)(void* context, int status);
 typedef void (*RelaydeskLayoutCallback)(void* context, const RelaydeskLayoutReport* report);
+// The server would not carry out an operation: its name on the wire ("splitScreen") and
+// the server's reason, both UTF-8 and zero-terminated. The connection stays.
+typedef void (*RelaydeskRefusedCallback)(void* context, const char* request, const char* reason);
 
 // The interface object. The slot order of the virtual operations is part of the binary
 // interface: do not reorder, insert or remove (hence no virtual destructor either; the
@@ -122,9 +125,10 @@ class MatrixWallControl
 public:
     /* 0 */ virtual int connectServer(const char* ipv4Address, int port) = 0;
     /* 1 */ virtual int disconnectServer() = 0;
-    // The three reserved pointers stand for notifications this SDK does not send; pass null.
+    // Any callback may be null. The two reserved pointers stand for notifications this SDK
+    // does not send; pass null.
     /* 2 */ virtual int setCallbacks(void* context, RelaydeskConnectStateCallback connectState,
-                                     void* reserved1, RelaydeskLayoutCallback layout,
+                                     RelaydeskRefusedCallback refused, RelaydeskLayoutCallback layout,
                                      void* reserved2, void* reserved3) = 0;
     /* 3 */ virtual bool isConnected() const = 0;
     /* 4 */ virtual int requestLayout() = 0;

@@ -47,7 +47,7 @@ public:
         return RELAYDESK_OK;
     }
     int disconnectServer() override { return ok(format("disconnectServer")); }
-    int setCallbacks(void* context, RelaydeskConnectStateCallback connectState, void* reserved1,
+    int setCallbacks(void* context, RelaydeskConnectStateCallback connectState, RelaydeskRefusedCallback refused,
                      RelaydeskLayoutCallback layout, void* reserved2, void* reserved3) override
     {
         {
@@ -58,7 +58,7 @@ public:
         }
         auto set = [](const void* p) { return p ? "set" : "null"; };
         return ok(format("setCallbacks", context == this ? "self" : set(context),
-                         set(reinterpret_cast<const void*>(connectState)), set(reserved1),
+                         set(reinterpret_cast<const void*>(connectState)), set(reinterpret_cast<const void*>(refused)),
                          set(reinterpret_cast<const void*>(layout)), set(reserved2), set(reserved3)));
     }
     bool isConnected() const override { return false; }
@@ -66,10 +66,10 @@ public:
     int setWallSize(int rows, int columns) override { return ok(format("setWallSize", rows, columns)); }
     int setScreenOrder(const int* screenIndexes, int count) override
     {
-        // At most 12: that is what Wallgrid's array holds; the count is recorded as passed.
+        // At most the SDK's screen limit is read; the count is recorded as passed.
         std::ostringstream list;
         list << '[';
-        for (int i = 0; i < count && i < 12; ++i)
+        for (int i = 0; i < count && i < RELAYDESK_MAX_SCREENS; ++i)
             list << (i ? "," : "") << screenIndexes[i];
         list << ']';
         return ok(format("setScreenOrder", list.str(), count));

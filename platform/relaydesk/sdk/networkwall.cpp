@@ -248,11 +248,12 @@ void NetworkWall::postRestart(Command command)
 }
 
 int NetworkWall::setCallbacks(void* context, RelaydeskConnectStateCallback connectState,
-                              void*, RelaydeskLayoutCallback layout, void*, void*)
+                              RelaydeskRefusedCallback refused, RelaydeskLayoutCallback layout, void*, void*)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_context = context;
     m_connectStateCallback = connectState;
+    m_refusedCallback = refused;
     m_layoutCallback = layout;
     return RELAYDESK_OK;
 }
@@ -398,6 +399,24 @@ void NetworkWall::reportLayout(uint64_t generation, const RelaydeskLayoutReport&
         callback(context, &report);
 }
 
+void NetworkWall::reportRefusal(uint64_t generation, const QJsonObject& message)
+{
+    RelaydeskRefusedCallback callback = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (generation != m_generation)
+            return;
+        callback = m_refusedCallback;
+        context = m_context;
+    }
+    if (!callback)
+        return;
+    const QByteArray request = message.value(QStringLiteral("request")).toString().toUtf8();
+    const QByteArray reason = message.value(QStringLiteral("reason")).toString().toUtf8();
+    callback(context, request.constData(), reason.constData());
+}
+
 bool NetworkWall::handleCommands(Link& link)
 {
     std::deque<Command> commands;
@@ -504,6 +523,8 @@ void NetworkWall::run()
                     break;
                 }
                 reportLayout(generation, report);
+            } else if (message.value(QStringLiteral("op")).toString() == QLatin1String("refused")) {
+                reportRefusal(generation, message);
             }
             // Other messages are for other clients (state dumps); newer servers may add more.
         }

@@ -38,7 +38,7 @@ public:
 
     int connectServer(const char* ipv4Address, int port) override;
     int disconnectServer() override;
-    int setCallbacks(void* context, RelaydeskConnectStateCallback connectState, void* reserved1,
+    int setCallbacks(void* context, RelaydeskConnectStateCallback connectState, RelaydeskRefusedCallback refused,
                      RelaydeskLayoutCallback layout, void* reserved2, void* reserved3) override;
     bool isConnected() const override;
     int requestLayout() override;
@@ -77,6 +77,7 @@ private:
     // Callbacks, on the network thread, only for the caller's current connection.
     void reportStatus(uint64_t generation, int status);
     void reportLayout(uint64_t generation, const RelaydeskLayoutReport& report);
+    void reportRefusal(uint64_t generation, const QJsonObject& message);
 
     mutable std::mutex m_mutex;
     std::deque<Command> m_commands;
@@ -85,6 +86,7 @@ private:
     void* m_context = nullptr;
     RelaydeskConnectStateCallback m_connectStateCallback = nullptr;
     RelaydeskLayoutCallback m_layoutCallback = nullptr;
+    RelaydeskRefusedCallback m_refusedCallback = nullptr;
     RelaydeskLayoutReport m_lastLayout{};
     bool m_hasLayout = false;
     std::atomic<int> m_lastStatus{-1};

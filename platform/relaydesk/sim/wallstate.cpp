@@ -219,7 +219,7 @@ QString WallState::setScreenOrder(const QJsonObject& message)
 {
     MessageFields fields(message);
     // A shorter list orders the first grid positions; the screens it leaves out follow in
-    // screen order (Wallgrid sends at most 12, walls may have more).
+    // screen order (a client may send fewer than the wall has).
     const QJsonArray order = fields.array("order", m_screens.size());
     QVector<int> indexes;
     QVector<bool> seen(m_screens.size(), false);

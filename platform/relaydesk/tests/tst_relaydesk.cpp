@@ -25,6 +25,7 @@ struct Observed
     std::mutex mutex;
     std::vector<int> statuses;
     std::vector<RelaydeskLayoutReport> layouts;
+    std::vector<std::pair<std::string, std::string>> refusals; // request, reason
     std::vector<std::thread::id> threads;
     bool requestLayoutOnConnect = true;
 };
@@ -45,6 +46,13 @@ void onLayout(void*, const RelaydeskLayoutReport* report)
 {
     std::lock_guard<std::mutex> lock(g_observed->mutex);
     g_observed->layouts.push_back(*report);
+    g_observed->threads.push_back(std::this_thread::get_id());
+}
+
+void onRefused(void*, const char* request, const char* reason)
+{
+    std::lock_guard<std::mutex> lock(g_observed->mutex);
+    g_observed->refusals.emplace_back(request, reason);
     g_observed->threads.push_back(std::this_thread::get_id());
 }
 
@@ -80,6 +88,7 @@ private slots:
     void quietServerStaysFrozenServerIsLost();
     void disconnectFlushesQueuedOperationsAndStaysSilent();
     void reconnectWhileAnswersArriveSucceeds();
+    void refusalReachesItsCallback();
 
 private:
     bool waitForStatuses(size_t count, int timeoutMs = 5000);
@@ -103,11 +112,12 @@ void TestRelaydesk::init()
 {
     m_observed.statuses.clear();
     m_observed.layouts.clear();
+    m_observed.refusals.clear();
     m_observed.threads.clear();
     m_observed.requestLayoutOnConnect = true;
     m_wall = GetWallgrid();
     QVERIFY(m_wall);
-    QCOMPARE(m_wall->setCallbacks(m_wall, &onConnectState, nullptr, &onLayout, nullptr, nullptr), 0);
+    QCOMPARE(m_wall->setCallbacks(m_wall, &onConnectState, &onRefused, &onLayout, nullptr, nullptr), 0);
 }
 
 void TestRelaydesk::cleanup()
@@ -311,6 +321,25 @@ void TestRelaydesk::reconnectWhileAnswersArriveSucceeds()
         for (int i = 0; i < 5; ++i)
             m_wall->requestLayout(); // answers on their way while the next connect starts
     }
+}
+
+void TestRelaydesk::refusalReachesItsCallback()
+{
+    m_wall->connectServer("127.0.0.1", m_sim->port());
+    QVERIFY(waitForStatuses(1));
+    QCOMPARE(m_wall->splitScreen(0, 7), 0); // no server splits a screen into 7
+    QCOMPARE(m_wall->splitScreen(0, 9), 0);
+    QVERIFY(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> lock(m_observed.mutex);
+        return !m_observed.refusals.empty();
+    }, 5000));
+    QTest::qWait(200);
+    std::lock_guard<std::mutex> lock(m_observed.mutex);
+    QCOMPARE(m_observed.refusals.size(), size_t(1));
+    QCOMPARE(m_observed.refusals.front().first, std::string("splitScreen"));
+    QVERIFY(QString::fromStdString(m_observed.refusals.front().second).contains("7"));
+    QVERIFY(m_observed.threads.back() != std::this_thread::get_id());
+    QCOMPARE(m_observed.statuses, std::vector<int>{0}); // the connection stays
 }
 
 QTEST_GUILESS_MAIN(TestRelaydesk)

@@ -87,6 +87,21 @@ bool VideoDescriptions::holds(const uint8_t *data, size_t size) const
     return false;
 }
 
+bool VideoDescriptions::differs(const uint8_t *data, size_t size) const
+{
+    if (size == 0 || holds(data, size))
+        return false;
+    const int type = nal::type(m_codec, data[0]);
+    const bool vps = m_codec == VideoCodec::H265 && type == nal::kH265Vps;
+    const bool sps = type == (m_codec == VideoCodec::H264 ? nal::kH264Sps : nal::kH265Sps);
+    const bool pps = type == (m_codec == VideoCodec::H264 ? nal::kH264Pps : nal::kH265Pps);
+    for (const DecoderConfig &c : m_configs) {
+        if ((vps && !c.vps.empty()) || (sps && !c.sps.empty()) || (pps && !c.pps.empty()))
+            return true;
+    }
+    return false;
+}
+
 bool VideoDescriptions::addPps(const uint8_t *data, size_t size)
 {
     const size_t maxPps = m_codec == VideoCodec::H264 ? kMaxAvcPps : SIZE_MAX;

@@ -39,6 +39,9 @@ public:
     bool add(const uint8_t *data, size_t size);
     // Whether a unit equal to this one is stored in any description.
     bool holds(const uint8_t *data, size_t size) const;
+    // Whether the descriptions hold units of this one's type (VPS, SPS or PPS), none equal
+    // to it: the stream's parameter sets have left those of the sample description.
+    bool differs(const uint8_t *data, size_t size) const;
 
     int count() const { return m_count; }
     // The description later samples refer to (1 or 2).

@@ -55,12 +55,18 @@ constexpr size_t kWindowSize = kRecordSize * kWindowRecords; // 16360
 constexpr uint8_t kStreamVideo = 'V';
 constexpr uint8_t kStreamAudio = 'A';
 
+// Bits of a video record's byte 2 (earlier writers leave it 0, readers may ignore it).
+// The sample carries the parameter sets in force, which differ from the header's block.
+constexpr uint8_t kRecordParameterSets = 0x01;
+
 // One frame record. On disk (little-endian):
-//   0 stream ('V'/'A'), 1 key flag, 2..7 reserved, 8 number (int32), 12 zero (int32),
-//   16 size (int64), 24 timestamp (int64), 32 offset in the media file (int64).
+//   0 stream ('V'/'A'), 1 key flag, 2 flags (kRecord*), 3..7 reserved, 8 number (int32),
+//   12 zero (int32), 16 size (int64), 24 timestamp (int64), 32 offset in the media file
+//   (int64).
 struct Record {
     uint8_t stream = 0;
     uint8_t key = 0;
+    uint8_t flags = 0;
     int32_t number = 0;
     int64_t size = 0;
     int64_t timestamp = 0;
@@ -89,6 +95,7 @@ inline void encodeRecord(const Record &r, uint8_t out[kRecordSize])
     std::memset(out, 0, kRecordSize);
     out[0] = r.stream;
     out[1] = r.key;
+    out[2] = r.flags;
     putLe(out + 8, uint32_t(r.number), 4);
     putLe(out + 16, uint64_t(r.size), 8);
     putLe(out + 24, uint64_t(r.timestamp), 8);
@@ -100,6 +107,7 @@ inline Record decodeRecord(const uint8_t in[kRecordSize])
     Record r;
     r.stream = in[0];
     r.key = in[1];
+    r.flags = in[2];
     r.number = int32_t(uint32_t(getLe(in + 8, 4)));
     r.size = int64_t(getLe(in + 16, 8));
     r.timestamp = int64_t(getLe(in + 24, 8));

@@ -359,18 +359,19 @@ int KixReader::readVideo(const Record &rec, FrameOutput *out)
         pos += 4 + unit;
     }
     // The record says whether the frame is a key frame: the sample may open with a delimiter
-    // or SEI in front of the picture, so its first unit does not tell.
-    if (rec.key) {
+    // or SEI in front of the picture, so its first unit does not tell. A sample that carries
+    // the parameter sets in force (they changed since the header's) needs no others.
+    if (rec.key && !(rec.flags & kRecordParameterSets)) {
         // An index without a parameter-set block has nothing to put in front.
         if (prefix > 0)
             std::memcpy(buffer, m_paramSets.data(), prefix);
         out->data = buffer;
         out->size = static_cast<int>(length + prefix + 4);
-        out->keyFrame = 1;
     } else {
         out->data = buffer + prefix;
         out->size = static_cast<int>(length + 4);
     }
+    out->keyFrame = rec.key ? 1 : 0;
     out->timestamp = rec.timestamp;
     return 1;
 }

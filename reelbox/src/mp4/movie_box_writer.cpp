@@ -159,7 +159,8 @@ void MovieBoxWriter::writeVideoEntries(BoxBuilder &b, const VideoTrack &track) c
     const size_t stsd = b.beginFull("stsd", 0, 0);
     b.u32(uint32_t(track.descriptions.count()));
     for (int d = 1; d <= track.descriptions.count(); ++d) {
-        const size_t entry = b.begin(hevc ? "hev1" : "avc1");
+        const size_t entry =
+            b.begin(hevc ? "hev1" : track.inBandParameterSets ? "avc3" : "avc1");
         b.zeros(6);
         b.u16(1); // data reference index
         b.zeros(16);

@@ -82,8 +82,11 @@ bool Mp4Writer::open(const Settings &s)
         m_collectParameterSets = !spsPassed;
         if (v.sps && v.spsLength > 0) {
             m_video->descriptions.add(v.sps, size_t(v.spsLength));
-            if (v.pps && v.ppsLength > 0)
+            m_video->streamSets.update(v.sps, size_t(v.spsLength));
+            if (v.pps && v.ppsLength > 0) {
                 m_video->descriptions.add(v.pps, size_t(v.ppsLength));
+                m_video->streamSets.update(v.pps, size_t(v.ppsLength));
+            }
             // The ParamSetBlock of the index: SPS, then PPS, each behind a start code.
             const size_t pps = v.pps && v.ppsLength > 0 ? size_t(v.ppsLength) : 0;
             if (size_t(v.spsLength) + pps + 8 <= kix::kMaxParamSetBlock) {
@@ -196,14 +199,20 @@ int Mp4Writer::appendVideo(RB_PackFrame &frame)
     kix::Record &record = startRecord(IndexWriter::Video, timing);
     uint32_t size = 0;
     const bool key = annexB && nal::isKey(m_video->codec, unitType(data, m_firstSlice));
-    if (annexB)
+    bool withParameterSets = false;
+    if (annexB) {
         collectParameterSets(data, key);
-    if (!annexB || !writeVideoSample(data, key, &size)) {
+        withParameterSets = followParameterSets(data, m_firstSlice, key);
+    }
+    if (!annexB || !writeVideoSample(data, key, withParameterSets, &size)) {
         m_video->timeline.dropLast();
         return 0;
     }
+    if (withParameterSets)
+        m_parameterSetsPending = false;
     record.size = size;
     record.key = key ? 1 : 0;
+    record.flags = withParameterSets ? kix::kRecordParameterSets : 0;
     m_index.commit(IndexWriter::Video);
     return 1;
 }
@@ -234,19 +243,22 @@ bool Mp4Writer::inSample(const uint8_t *data, size_t unit) const
     return unit >= m_firstSlice || !nal::isParameterSet(m_video->codec, unitType(data, unit));
 }
 
-// A frame without picture data: its parameter sets are collected (while that goes on) or
-// must be ones the package already holds; it takes no frame number and no time.
+// A frame without picture data: its parameter sets are collected (while that goes on), or
+// kept for the next picture when they differ from the description's; it takes no frame
+// number and no time. 1 when it holds parameter sets and the package keeps them all.
 int Mp4Writer::takeParameterSetFrame(const uint8_t *data)
 {
     collectParameterSets(data, false);
-    bool any = false, held = true;
+    followParameterSets(data, m_units.size(), false);
+    bool any = false, kept = true;
     for (const NalSpan &u : m_units) {
         if (!nal::isParameterSet(m_video->codec, nal::type(m_video->codec, data[u.begin])))
             continue;
         any = true;
-        held = held && m_video->descriptions.holds(data + u.begin, u.end - u.begin);
+        kept = kept && (m_video->inBandParameterSets ||
+                        m_video->descriptions.holds(data + u.begin, u.end - u.begin));
     }
-    return any && held ? 1 : 0;
+    return any && kept ? 1 : 0;
 }
 
 // While no parameter sets were given, those of the stream are taken, wherever they stand
@@ -284,24 +296,74 @@ void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
     m_paramSetsLength += 4 + size;
 }
 
-// Each unit of the sample behind its own 4-byte length; the caller's bytes are written as
-// they are, without a copy.
-bool Mp4Writer::writeVideoSample(uint8_t *data, bool key, uint32_t *sampleSize)
+// The parameter sets among the units [0, end) of the frame become the ones in force. Those
+// of the sample description stay out of the samples; once the stream's differ from them,
+// the sets in force go into every key sample, and into the next sample after a change, so
+// that each key frame decodes from its own sample. True when this frame's sample carries
+// them.
+bool Mp4Writer::followParameterSets(const uint8_t *data, size_t end, bool key)
 {
-    uint64_t size = 0;
+    const bool collecting = m_collectParameterSets && m_firstKeyPending;
+    bool leading = false;
+    for (size_t i = 0; i < end; ++i) {
+        const uint8_t *nal = data + m_units[i].begin;
+        const size_t size = m_units[i].end - m_units[i].begin;
+        if (!nal::isParameterSet(m_video->codec, unitType(data, i)))
+            continue;
+        leading = true;
+        if (m_video->streamSets.update(nal, size))
+            m_parameterSetsPending = true;
+        if (!collecting && m_video->descriptions.differs(nal, size))
+            m_video->inBandParameterSets = true;
+    }
+    return m_video->inBandParameterSets && (key || leading || m_parameterSetsPending);
+}
+
+// Where the parameter sets go in the sample: in front of everything else of the picture
+// (SEI may refer to them), behind an access-unit delimiter, which must open the unit.
+size_t Mp4Writer::parameterSetPosition(const uint8_t *data) const
+{
+    const int delimiter = m_video->codec == VideoCodec::H264 ? 9 : 35;
+    size_t at = 0;
+    while (at < m_firstSlice && unitType(data, at) == delimiter)
+        ++at;
+    return at;
+}
+
+// The units of the sample in m_pieces; returns the frame's first unit in the sample.
+size_t Mp4Writer::samplePieces(const uint8_t *data, bool withParameterSets)
+{
+    m_pieces.clear();
+    const size_t setsAt = withParameterSets ? parameterSetPosition(data) : m_units.size();
     size_t first = m_units.size();
     for (size_t i = 0; i < m_units.size(); ++i) {
+        if (i == setsAt) {
+            for (const StreamParameterSets::Unit &u : m_video->streamSets.units())
+                m_pieces.push_back({u.bytes.data(), u.bytes.size()});
+        }
         if (inSample(data, i)) {
-            size += 4 + (m_units[i].end - m_units[i].begin);
+            m_pieces.push_back({data + m_units[i].begin, m_units[i].end - m_units[i].begin});
             first = std::min(first, i);
         }
     }
+    return first;
+}
+
+// Each unit of the sample behind its own 4-byte length; the caller's bytes are written as
+// they are, without a copy.
+bool Mp4Writer::writeVideoSample(uint8_t *data, bool key, bool withParameterSets,
+                                 uint32_t *sampleSize)
+{
+    const size_t first = samplePieces(data, withParameterSets);
+    uint64_t size = 0;
+    for (const Piece &p : m_pieces)
+        size += 4 + p.size;
     if (size > UINT32_MAX)
         return false;
     *sampleSize = uint32_t(size);
-    const bool inPlace = writableInPlace(data, first);
+    const bool inPlace = !withParameterSets && writableInPlace(data, first);
     return storeSample(*m_video, *sampleSize, key, m_video->descriptions.currentIndex(), [&] {
-        return inPlace ? writeInPlace(data, first) : writeUnitByUnit(data);
+        return inPlace ? writeInPlace(data, first) : writePieces();
     });
 }
 
@@ -335,15 +397,12 @@ bool Mp4Writer::writeInPlace(uint8_t *data, size_t first)
     return written;
 }
 
-bool Mp4Writer::writeUnitByUnit(const uint8_t *data)
+bool Mp4Writer::writePieces()
 {
-    for (size_t i = 0; i < m_units.size(); ++i) {
-        if (!inSample(data, i))
-            continue;
-        const NalSpan &u = m_units[i];
+    for (const Piece &p : m_pieces) {
         uint8_t prefix[4];
-        storeBe32(prefix, uint32_t(u.end - u.begin));
-        if (!m_file.write(prefix, 4) || !m_file.write(data + u.begin, u.end - u.begin))
+        storeBe32(prefix, uint32_t(p.size));
+        if (!m_file.write(prefix, 4) || !m_file.write(p.data, p.size))
             return false;
     }
     return true;

@@ -65,10 +65,13 @@ private:
     int takeParameterSetFrame(const uint8_t *data);
     void collectParameterSets(const uint8_t *data, bool key);
     void collectParameterSet(const uint8_t *nal, size_t size);
-    bool writeVideoSample(uint8_t *data, bool key, uint32_t *sampleSize);
+    bool followParameterSets(const uint8_t *data, size_t end, bool key);
+    size_t parameterSetPosition(const uint8_t *data) const;
+    size_t samplePieces(const uint8_t *data, bool withParameterSets);
+    bool writeVideoSample(uint8_t *data, bool key, bool withParameterSets, uint32_t *sampleSize);
     bool writableInPlace(const uint8_t *data, size_t first) const;
     bool writeInPlace(uint8_t *data, size_t first);
-    bool writeUnitByUnit(const uint8_t *data);
+    bool writePieces();
     static constexpr size_t kMaxUnitsInPlace = 16;
     // Writes a sample of `size` bytes through `write` and records it in the track's tables.
     template <typename WriteFn>
@@ -98,6 +101,14 @@ private:
     // The NAL units of the frame being appended, and the first one with picture data.
     std::vector<NalSpan> m_units;
     size_t m_firstSlice = 0;
+    // The NAL units of the sample being written, in order.
+    struct Piece {
+        const uint8_t *data;
+        size_t size;
+    };
+    std::vector<Piece> m_pieces;
+    // The stream's parameter sets changed since a sample last carried them.
+    bool m_parameterSetsPending = false;
 };
 
 } // namespace REELBOX

@@ -23,7 +23,8 @@ VideoTrack::VideoTrack(uint32_t id, const RB_VideoParams &params, VideoCodec cod
     : Track(id, kVideoTimescale, uint32_t(kVideoTimescale / params.frameRate), 0,
             SampleTableBuilder::Sync::Listed),
       width(params.width), height(params.height), codec(codec), descriptions(codec),
-      timeline(tables, int64_t(1000 / params.frameRate), kVideoTimescale / 1000)
+      timeline(tables, int64_t(1000 / params.frameRate), kVideoTimescale / 1000),
+      streamSets(codec)
 {
 }
 

@@ -6,6 +6,7 @@
 #include "boxes/decoder_config.h"
 #include "boxes/sample_tables.h"
 #include "codec/nal_units.h"
+#include "mp4/stream_parameter_sets.h"
 #include "mp4/timescales.h"
 #include "mp4/video_timeline.h"
 #include "reelbox.h"
@@ -39,6 +40,10 @@ struct VideoTrack : Track {
     VideoCodec codec;
     VideoDescriptions descriptions;
     VideoTimeline timeline;
+    // The parameter sets of the stream, and whether they left the sample description's:
+    // from then on samples carry them (the H.264 entry becomes "avc3", which allows that).
+    StreamParameterSets streamSets;
+    bool inBandParameterSets = false;
 };
 
 struct AudioTrack : Track {

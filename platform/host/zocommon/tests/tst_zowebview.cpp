@@ -24,6 +24,7 @@ private slots:
     void missingFunctionYieldsNothing();
     void notAFunctionNameRunsNothing_data();
     void notAFunctionNameRunsNothing();
+    void pageCannotBreakLaterCalls();
 
 private:
     QVariant evaluate(const QString& script) { return m_view.page()->mainFrame()->evaluateJavaScript(script); }
@@ -139,6 +140,25 @@ void TestZoWebView::notAFunctionNameRunsNothing()
     QVERIFY(!m_view.callJSFunction(name, {QStringLiteral("x")}).isValid());
     QCOMPARE(evaluate(QStringLiteral("calls.length")).toInt(), 0);
     QCOMPARE(evaluate(QStringLiteral("ran")).toBool(), false);
+}
+
+void TestZoWebView::pageCannotBreakLaterCalls()
+{
+    // The page sees the arguments of a call through an object of the view; whatever it does
+    // with that object, later calls still deliver theirs.
+    evaluate(QStringLiteral("calls = [];"));
+    const QString spoil = QStringLiteral(
+        "function spoil() {"
+        "  for (var name in window) {"
+        "    var value = window[name];"
+        "    if (value && typeof value.deleteLater === 'function') value.deleteLater();"
+        "  }"
+        "}");
+    evaluate(spoil);
+    QVERIFY(m_view.callJSFunction(QStringLiteral("spoil"), {QStringLiteral("x")}).isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_view.callJSFunction(QStringLiteral("record"), {QStringLiteral("after")}).toInt(), 1);
+    QCOMPARE(evaluate(QStringLiteral("calls[0][0]")).toString(), QStringLiteral("after"));
 }
 
 QTEST_MAIN(TestZoWebView)
