@@ -214,6 +214,7 @@ void TestWallgridWt::reportWithTooFewScreensLeavesCellsUnnumbered()
 
 void TestWallgridWt::cancelArrangingKeepsThePreviousGrid()
 {
+    MessageBoxCatcher resetConfirmation; // Reset Layout, at the end, asks first
     connectWith(report(2, 3));
     const int secondRowY = videoGrid()->findMatrixCell(3)->y();
     QVERIFY(secondRowY > 0);
@@ -233,7 +234,6 @@ void TestWallgridWt::cancelArrangingKeepsThePreviousGrid()
     // The server stays in arrange mode: Cancel does not switch it off.
     QCOMPARE(recordedCalls(), (QStringList{"setWallEnabled(0,1)", "setArrangeMode(1)"}));
     // Still 2 x 3: a relayout puts the fourth cell on the second row.
-    MessageBoxCatcher reset;
     QTest::mouseClick(button("resetLayoutBt"), Qt::LeftButton);
     QCOMPARE(videoGrid()->findMatrixCell(3)->y(), secondRowY);
 }
