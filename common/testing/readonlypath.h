@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -50,4 +52,29 @@ private:
 
     QString m_path;
     QFile::Permissions m_permissions;
+};
+
+// A temporary folder that nobody can write to, to be a started program's temporary folder
+// (TMPDIR): where it cannot make its lock files and sockets.
+class UnwritableTemporaryFolder
+{
+public:
+    UnwritableTemporaryFolder()
+        : m_readOnly(m_folder.path())
+    {
+    }
+
+    QString path() const { return m_folder.path(); }
+    bool isReadOnly() const { return m_readOnly.isReadOnly(); }
+    // Makes it the process's temporary folder; the process inherits everything else.
+    void giveTo(QProcess& process) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), path());
+        process.setProcessEnvironment(environment);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    ReadOnlyPath m_readOnly;
 };

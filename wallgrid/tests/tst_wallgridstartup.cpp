@@ -125,17 +125,14 @@ void TestWallgridStartup::terminatedDuringStartUpEndsCleanly()
 void TestWallgridStartup::unusableTemporaryFolderIsToldAndFails()
 {
     QTemporaryDir dir;
-    QTemporaryDir temporaryFolder;
     const QString program = copyProgramTo(dir.path());
     QVERIFY(!program.isEmpty());
-    ReadOnlyPath readOnly(temporaryFolder.path());
-    if (!readOnly.isReadOnly())
+    const UnwritableTemporaryFolder temporaryFolder;
+    if (!temporaryFolder.isReadOnly())
         QSKIP("this file system cannot make a folder read-only");
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), temporaryFolder.path());
-    process.setProcessEnvironment(environment);
+    temporaryFolder.giveTo(process);
     process.start(program, kInvoker);
     QVERIFY(process.waitForStarted());
     QByteArray told;

@@ -1,7 +1,6 @@
 #include "readonlypath.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -112,14 +111,11 @@ void TestQtSingleApplication::differentIdsDoNotMeet()
 // at once instead of handing its message to nobody.
 void TestQtSingleApplication::unusableTemporaryFolderIsNoOtherInstance()
 {
-    QTemporaryDir temporaryFolder;
-    ReadOnlyPath readOnly(temporaryFolder.path());
-    if (!readOnly.isReadOnly())
+    const UnwritableTemporaryFolder temporaryFolder;
+    if (!temporaryFolder.isReadOnly())
         QSKIP("this file system cannot make a folder read-only");
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), temporaryFolder.path());
-    process.setProcessEnvironment(environment);
+    temporaryFolder.giveTo(process);
     process.start(QStringLiteral(PROBE_BINARY), {newId(), QStringLiteral("hello")});
     QVERIFY(process.waitForFinished(15000));
     const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
