@@ -1,8 +1,9 @@
 // Publishes 10,000 channels in 200 groups, then times Chanbook's whole read cycle
 // (beginRead, getAllGroups, getAllChannels, endRead) against a bare
 // QDomDocument::setContent of the same file, and prints both side by side, measured
-// alternating and in blocks. Then measures the peak memory of one read of each kind,
-// each in a fresh process, for that list and for one just under the size limit.
+// alternating and in blocks. Then times the write cycle beside a plain write of the
+// same bytes, and measures the peak memory of one read of each kind, each in a fresh
+// process, for that list and for one just under the size limit.
 //   bench_chanbook [rounds]      (default 21 of each, per order)
 
 #include "chanbook.h"
@@ -19,10 +20,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace WALLGRID;
 using bench::Timing;
@@ -103,6 +107,58 @@ std::optional<double> publish(const ChannelList& list)
     if (!chanbook().lastWritePublished())
         return std::nullopt;
     return milliseconds;
+}
+
+// Times `work` by the wall clock, since waiting for the disk takes no processor time,
+// and by processor time; none when it failed.
+std::optional<std::pair<double, double>> timedWallAndProcessor(const std::function<bool()>& work)
+{
+    bool done = false;
+    const auto start = std::chrono::steady_clock::now();
+    const double processorMs = timed([&] { done = work(); });
+    const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
+    if (!done)
+        return std::nullopt;
+    return std::make_pair(wall.count(), processorMs);
+}
+
+// Writes `bytes` to a file of the current directory, as any program would, flushed
+// to the disk or not.
+bool plainWrite(const QByteArray& bytes, bool flushed)
+{
+    QFile file(QStringLiteral("plain.xml"));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+        && file.flush() && (!flushed || ::fsync(file.handle()) == 0);
+}
+
+// The write cycle (build, write, flush, rename, flush the folder) beside plain writes
+// of the bytes it publishes.
+bool printPublishTimes(const ChannelList& list, int rounds)
+{
+    QFile published(channelFile);
+    if (!published.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = published.readAll();
+    const std::vector<std::pair<const char*, std::function<bool()>>> kinds = {
+        {"write cycle (begin/add/add/end)", [&] { return publish(list).has_value(); }},
+        {"plain write of the same bytes", [&] { return plainWrite(bytes, false); }},
+        {"plain write + fsync", [&] { return plainWrite(bytes, true); }},
+    };
+    std::printf("\nPublishing the same list, %d rounds each (ms)\n\n%-32s %10s %10s %10s\n", rounds, "",
+                "wall med", "wall best", "processor");
+    for (const auto& kind : kinds) {
+        Timing wall;
+        Timing processor;
+        for (int round = 0; round < rounds; ++round) {
+            const auto times = timedWallAndProcessor(kind.second);
+            if (!times)
+                return false;
+            wall.milliseconds.push_back(times->first);
+            processor.milliseconds.push_back(times->second);
+        }
+        std::printf("%-32s %10.2f %10.2f %10.2f\n", kind.first, wall.median(), wall.fastest(), processor.median());
+    }
+    return QFile::remove(QStringLiteral("plain.xml"));
 }
 
 // Publishes, in the current directory, the largest demo list of groupCount groups that
@@ -250,6 +306,11 @@ int main(int argc, char* argv[])
                 std::max(ratioAlternating, ratioBlocks) <= 1.3 ? "met in both orders"
                 : std::min(ratioAlternating, ratioBlocks) <= 1.3 ? "met in one order only"
                                                                   : "NOT met");
+
+    if (!printPublishTimes(list, rounds)) {
+        std::fprintf(stderr, "bench_chanbook: publishing failed\n");
+        return 1;
+    }
 
     QDir::setCurrent(atLimit.dir.path());
     atLimit.channels = publishListAtTheLimit();

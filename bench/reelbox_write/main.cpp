@@ -6,8 +6,9 @@
 // on two streams made by ffmpeg: 720p at 2 Mbit/s (6000 frames, I/O bound) and CIF at
 // 256 kbit/s (30000 frames, bound by the per-frame cost).
 //
-//   reelbox_write_bench [--data DIR] [--out DIR] [--rounds N]
-// The streams are made in DIR (default ./reelbox_bench_data) on first use.
+//   reelbox_write_bench [--data DIR] [--out DIR] [--rounds N] [--index]
+// The streams are made in DIR (default ./reelbox_bench_data) on first use. With --index,
+// Reelbox also writes the frame index beside its MP4, as a recorder does.
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -72,6 +73,8 @@ Stream loadStream(const fs::path &path)
 using Result = double;
 constexpr Result kFailed = -1;
 
+bool g_withIndex = false;
+
 Result packReelbox(Stream &s, const StreamSpec &streamSpec, const std::string &out)
 {
     const double start = bench::processMs();
@@ -79,7 +82,9 @@ Result packReelbox(Stream &s, const StreamSpec &streamSpec, const std::string &o
     params.width = streamSpec.width;
     params.height = streamSpec.height;
     params.frameRate = kFps;
-    RB_Package *package = RB_OpenPackage(&params, 1, 0, out.c_str(), nullptr, RB_VIDEO_H264);
+    const std::string index = out + ".kix";
+    RB_Package *package = RB_OpenPackage(&params, 1, 0, out.c_str(),
+                                         g_withIndex ? index.c_str() : nullptr, RB_VIDEO_H264);
     if (!package)
         return kFailed;
     int64_t ts = 1700000000000;
@@ -90,7 +95,9 @@ Result packReelbox(Stream &s, const StreamSpec &streamSpec, const std::string &o
             return kFailed;
     }
     RB_ClosePackage(package);
-    return bench::processMs() - start;
+    const Result result = bench::processMs() - start;
+    fs::remove(index);
+    return result;
 }
 
 Result packLavf(Stream &s, const StreamSpec &streamSpec, const std::string &out)
@@ -159,13 +166,20 @@ int main(int argc, char **argv)
     fs::path data = "reelbox_bench_data";
     fs::path out = fs::temp_directory_path() / "reelbox_bench_out";
     int rounds = 15;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--index") == 0) {
+            g_withIndex = true;
+            continue;
+        }
+        if (i + 1 == argc)
+            break;
         if (std::strcmp(argv[i], "--data") == 0)
             data = argv[i + 1];
         else if (std::strcmp(argv[i], "--out") == 0)
             out = argv[i + 1];
         else if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
+        ++i;
     }
     fs::create_directories(data);
     fs::create_directories(out);
@@ -180,7 +194,7 @@ int main(int argc, char **argv)
                    {"lavf", packLavf, "lavf.mp4"}};
 
     std::printf("medians of %d rounds, processor ms; ratios to the raw write, and libavformat "
-                "to Reelbox\n", rounds);
+                "to Reelbox%s\n", rounds, g_withIndex ? " (Reelbox with its index)" : "");
     std::printf("%-15s %6s %6s | %8s %8s %8s | %8s %8s %8s\n", "stream", "frames", "MB",
                 "raw ms", "reelbox", "lavf", "rb/raw", "lavf/raw", "lavf/rb");
     for (const StreamSpec &streamSpec : kStreams) {

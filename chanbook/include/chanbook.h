@@ -46,8 +46,10 @@ class ChanbookPrivate;
 // The channel list file "WallgridDB/Channel.xml" (relative to the current directory),
 // shared between the program that publishes the list and the programs that read it.
 // A read cycle moves the file aside to "Channel_r.xml" while it is parsed; a write
-// cycle builds "Channel_w.xml" and renames it into place, so a reader in another
-// process never sees a half-written list. Any number of reading processes and one
+// cycle builds "Channel_w.xml", flushes it to the disk and renames it over the
+// published list, so a reader in another process never sees a half-written list, and
+// the published list stays until a new one replaces it, whatever fails or is killed.
+// A folder the process cannot write is read in place. No link is followed. Any number of reading processes and one
 // writing process may share the folder: the steps of their cycles are serialised, so
 // no interleaving loses the published list.
 //
@@ -84,10 +86,12 @@ public:
     void addAllGroups(const QList<GroupInfo>& groups);
     void addAllChannels(const QList<ChannelInfo>& channels);
     void endWrite();
-    // Whether the last endWrite() published the list: false when the file could not be
-    // written, or when readers would refuse it: larger than maxFileSize, or groups
-    // nested deeper than maxNestingDepth (counting "ChannelTree" and a level for
-    // channels).
+    // Whether the last endWrite() published the list, flushed to the disk: false when
+    // the file could not be written or flushed (the list published before stays; only
+    // when the folder's flush after the rename fails is the new list in place, but not
+    // sure to survive a power cut), or when readers would refuse it: larger than
+    // maxFileSize, or groups nested deeper than maxNestingDepth (counting "ChannelTree"
+    // and a level for channels).
     bool lastWritePublished() const;
 
 private:

@@ -4,7 +4,6 @@
 #include "channelfiles.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <utility>
 
@@ -35,10 +34,13 @@ bool Chanbook::beginRead()
     {
         // The file is read whole while no other reader can move it; parsing needs no lock.
         const ProtocolLock lock;
-        d->holdsList = lock.isHeld() && takeListForReading();
-        if (!d->holdsList)
+        if (!lock.isHeld())
             return false;
-        status = readRegularFile(readingPath(), maxFileSize, bytes);
+        const ListSource source = takeListForReading();
+        d->holdsList = source.movedAside;
+        if (source.path.isEmpty())
+            return false;
+        status = readRegularFile(source.path, maxFileSize, bytes);
     }
     return d->load(status, std::move(bytes)) == ChanbookPrivate::LoadResult::Loaded;
 }
@@ -66,10 +68,6 @@ void Chanbook::endRead()
 void Chanbook::beginWrite()
 {
     init(); // the folder may have been removed since start-up
-    // The writer needs no lock for its own files; taking it keeps the readers' steps whole.
-    const ProtocolLock lock;
-    QFile::remove(publishedPath());
-    QFile(writingPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
     d->startWriteDocument();
 }
 
@@ -85,25 +83,10 @@ void Chanbook::addAllChannels(const QList<ChannelInfo>& channels)
 
 void Chanbook::endWrite()
 {
+    // The published list stays until a new one replaces it whole: a list readers
+    // would refuse, or one that cannot be written, is not published.
     const std::optional<QByteArray> contents = d->finishWriteDocument();
-    d->lastWritePublished = false;
-    if (!contents) {
-        QFile::remove(writingPath());
-        return;
-    }
-    QFile file(writingPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const bool written = file.write(*contents) == contents->size() && file.flush();
-    file.close();
-    // A half-written list is never published. A reader may have put the previous list
-    // back during the write, so publishing replaces it.
-    const ProtocolLock lock;
-    if (!written || !renameReplacing(writingPath(), publishedPath())) {
-        QFile::remove(writingPath());
-        return;
-    }
-    d->lastWritePublished = true;
+    d->lastWritePublished = contents && publishList(*contents);
 }
 
 bool Chanbook::lastWritePublished() const

@@ -8,12 +8,14 @@
 
 #ifdef Q_OS_WIN
 #include <QCryptographicHash>
+#include <algorithm>
 #include <windows.h>
 #else
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #endif
@@ -46,8 +48,67 @@ bool renameNoReplace(const QString& from, const QString& to)
 
 bool renameReplacing(const QString& from, const QString& to)
 {
-    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
+    // Write-through: the move has reached the disk when the call returns.
+    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
+
+namespace {
+
+// A file created afresh for writing, closed when it goes.
+class ScratchFile
+{
+public:
+    explicit ScratchFile(const QString& path)
+    {
+        const QString native = QDir::toNativeSeparators(path);
+        const auto name = reinterpret_cast<LPCWSTR>(native.utf16());
+        DeleteFileW(name); // a link itself, never what it points to
+        m_handle = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    }
+    ~ScratchFile()
+    {
+        if (isOpen())
+            CloseHandle(m_handle);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    bool write(const QByteArray& bytes)
+    {
+        for (qint64 done = 0; done < bytes.size();) {
+            DWORD written = 0;
+            const DWORD chunk = DWORD(std::min<qint64>(bytes.size() - done, qint64(1) << 30));
+            if (!WriteFile(m_handle, bytes.constData() + done, chunk, &written, nullptr))
+                return false;
+            done += written;
+        }
+        return true;
+    }
+    bool sync() { return FlushFileBuffers(m_handle) != 0; }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// Renames are written through (see renameReplacing); a folder has no handle to flush.
+bool syncFolder(const QString&)
+{
+    return true;
+}
+
+// Links need a privilege to be made on Windows; one planted is still not followed.
+bool openRegularFile(const QString& path, QFile& file)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+} // namespace
 
 // A named mutex per folder: a mutex whose holder died is handed on as abandoned.
 ProtocolLock::ProtocolLock()
@@ -96,6 +157,76 @@ bool renameReplacing(const QString& from, const QString& to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+namespace {
+
+// A file created afresh for writing, closed when it goes.
+class ScratchFile
+{
+public:
+    explicit ScratchFile(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        // Unlinking a link removes the link, never what it points to; the exclusive
+        // creation then refuses whatever was planted since.
+        ::unlink(name.constData());
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    ~ScratchFile()
+    {
+        if (isOpen())
+            ::close(m_fd);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool write(const QByteArray& bytes)
+    {
+        for (qint64 done = 0; done < bytes.size();) {
+            const ssize_t written = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+        return true;
+    }
+    bool sync() { return ::fsync(m_fd) == 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Makes the renames in the folder survive a power cut.
+bool syncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Opens without following a link, and without blocking on a pipe; only a regular file
+// is kept open.
+bool openRegularFile(const QString& path, QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // flock() on the folder itself: no lock file to leave behind, and the lock goes with
 // the descriptor when its holder dies.
 ProtocolLock::ProtocolLock()
@@ -119,10 +250,41 @@ ProtocolLock::~ProtocolLock()
 
 #endif
 
-bool takeListForReading()
+bool publishList(const QByteArray& contents)
 {
-    renameReplacing(publishedPath(), readingPath());
-    return QFileInfo::exists(readingPath());
+    bool written = false;
+    {
+        ScratchFile file(writingPath());
+        if (!file.isOpen())
+            return false;
+        written = file.write(contents) && file.sync();
+    }
+    bool renamed = false;
+    if (written) {
+        // The writer needs no lock for its own files; taking it keeps the readers'
+        // steps whole. A reader may have put the previous list back meanwhile: the
+        // rename replaces it.
+        const ProtocolLock lock;
+        renamed = renameReplacing(writingPath(), publishedPath());
+    }
+    if (!renamed) {
+        QFile::remove(writingPath());
+        return false;
+    }
+    return syncFolder(dataDir());
+}
+
+ListSource takeListForReading()
+{
+    if (renameReplacing(publishedPath(), readingPath()))
+        return {readingPath(), true};
+    // In a folder nobody can write, no writer publishes and no reader moves a file.
+    const bool inPlace = !QFileInfo(dataDir()).isWritable();
+    if (inPlace && QFileInfo::exists(publishedPath()))
+        return {publishedPath(), false};
+    if (QFileInfo::exists(readingPath()))
+        return {readingPath(), !inPlace};
+    return {};
 }
 
 void returnList()
@@ -133,10 +295,8 @@ void returnList()
 
 ReadStatus readRegularFile(const QString& path, qint64 maxSize, QByteArray& contents)
 {
-    if (!QFileInfo(path).isFile())
-        return ReadStatus::Unreadable;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, file))
         return ReadStatus::Unreadable;
     const qint64 size = file.size();
     if (size > maxSize)

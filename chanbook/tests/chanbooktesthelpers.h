@@ -5,11 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace WALLGRID {
 
@@ -97,5 +105,59 @@ private:
     QString m_previous;
     QTemporaryDir m_dir;
 };
+
+#ifdef Q_OS_LINUX
+// A file system mounted for this test process and its children only: the first mount
+// takes the process into a mount namespace of its own, which dies with it. Unmounted
+// when it goes. Mounting needs root (as in the test containers); elsewhere the
+// factories return none and the test skips.
+class TestMount
+{
+public:
+    // A tmpfs of `kib` KiB on `path`, to fill up.
+    static std::unique_ptr<TestMount> smallFileSystem(const QString& path, int kib)
+    {
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
+        return mount(path, "tmpfs", MS_NOSUID | MS_NODEV, options.constData());
+    }
+
+    // `path` bound onto itself, read-only.
+    static std::unique_ptr<TestMount> readOnly(const QString& path)
+    {
+        std::unique_ptr<TestMount> bound = mount(path, nullptr, MS_BIND, nullptr);
+        if (bound && ::mount(nullptr, bound->m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return nullptr;
+        return bound;
+    }
+
+    ~TestMount() { ::umount2(m_path.constData(), MNT_DETACH); }
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
+
+private:
+    explicit TestMount(QByteArray path)
+        : m_path(std::move(path))
+    {
+    }
+
+    static bool ownNamespace()
+    {
+        static const bool entered = ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        return entered;
+    }
+
+    static std::unique_ptr<TestMount> mount(const QString& path, const char* type, unsigned long flags, const char* options)
+    {
+        const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        const char* source = type ? type : target.constData();
+        if (!ownNamespace() || ::mount(source, target.constData(), type, flags, options) != 0)
+            return nullptr;
+        return std::unique_ptr<TestMount>(new TestMount(target));
+    }
+
+    QByteArray m_path;
+};
+#endif
 
 } // namespace WALLGRID

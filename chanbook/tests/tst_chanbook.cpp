@@ -120,12 +120,16 @@ private slots:
     void writtenFilesStayWithinTheSizeLimit();
 
     void missingFileKeepsThePreviousList();
-    void readerGetsFalseDuringAWrite();
+    void readerGetsTheOldListDuringAWrite();
     void overlappingReaderDeletesItsStaleCopy();
     void readerEndingDuringAWriteDoesNotBlockIt();
     void leftoverReadingCopy_data();
     void leftoverReadingCopy();
     void failedWriteIsNotPublished();
+    void plantedLinksAreNotFollowed_data();
+    void plantedLinksAreNotFollowed();
+    void readOnlyFolderIsReadInPlace_data();
+    void readOnlyFolderIsReadInPlace();
     void stoppedLockHolderDoesNotHangReaders();
 
     void attributesAreReadLeniently();
@@ -432,13 +436,13 @@ void TestChanbook::writtenFilesStayWithinTheSizeLimit()
     publish(list);
 
     QCOMPARE(chanbook().lastWritePublished(), published);
-    QCOMPARE(WorkingDirectory::files(), published ? QStringList{QStringLiteral("Channel.xml")} : QStringList());
-    if (published) {
+    // The new list, or, refused, the one published before it.
+    QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
+    if (published)
         QCOMPARE(QFileInfo(WorkingDirectory::published()).size(), Chanbook::maxFileSize);
-        bool loaded = false;
-        QVERIFY(readList(&loaded).channels == list.channels);
-        QVERIFY(loaded);
-    }
+    bool loaded = false;
+    QVERIFY(readList(&loaded).channels == (published ? list : listWithName(0)).channels);
+    QVERIFY(loaded);
 }
 
 void TestChanbook::missingFileKeepsThePreviousList()
@@ -454,16 +458,15 @@ void TestChanbook::missingFileKeepsThePreviousList()
     QVERIFY(WorkingDirectory::files().isEmpty()); // endRead had nothing to move back
 }
 
-void TestChanbook::readerGetsFalseDuringAWrite()
+void TestChanbook::readerGetsTheOldListDuringAWrite()
 {
     publish(smallList());
-    QVERIFY(sameContent(readList(), smallList()));
     const ChannelList next = demoChannelList(2, 2, 7);
     chanbook().beginWrite();
     chanbook().addAllGroups(next.groups);
-    bool loaded = true;
-    QVERIFY(sameContent(readList(&loaded), smallList())); // the list loaded before
-    QVERIFY(!loaded);
+    bool loaded = false;
+    QVERIFY(sameContent(readList(&loaded), smallList())); // still published
+    QVERIFY(loaded);
     chanbook().addAllChannels(next.channels);
     chanbook().endWrite();
 
@@ -548,6 +551,81 @@ void TestChanbook::failedWriteIsNotPublished()
     publish(smallList());
     QVERIFY(chanbook().lastWritePublished());
     QVERIFY(sameContent(readList(), smallList()));
+}
+
+void TestChanbook::plantedLinksAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("listPublished");
+    QTest::addColumn<bool>("write");
+    QTest::newRow("scratch name, to a file") << WorkingDirectory::writing() << true << true << true;
+    QTest::newRow("scratch name, to a file yet to be made") << WorkingDirectory::writing() << false << true << true;
+    QTest::newRow("scratch name, nothing published yet") << WorkingDirectory::writing() << true << false << true;
+    QTest::newRow("reading name, a list published") << WorkingDirectory::reading() << true << true << false;
+    QTest::newRow("reading name, none published") << WorkingDirectory::reading() << true << false << false;
+}
+
+void TestChanbook::plantedLinksAreNotFollowed()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, listPublished);
+    QFETCH(bool, write);
+
+    // A file the publisher may write, outside the folder, holding a channel list that
+    // a reader following the link would load.
+    const QString target = QDir::current().absoluteFilePath(QStringLiteral("elsewhere.xml"));
+    const QByteArray targetBytes = channelFile(QStringLiteral("elsewhere"), "UTF-8", QStringLiteral("UTF-8"));
+    if (targetExists)
+        writeFile(target, targetBytes);
+    publish(smallList());
+    QVERIFY(sameContent(readList(), smallList()));
+    if (!listPublished)
+        QVERIFY(QFile::remove(WorkingDirectory::published()));
+    QVERIFY(QFile::link(target, link));
+
+    const ChannelList next = demoChannelList(2, 3, 5);
+    if (write) {
+        publish(next);
+        QVERIFY(chanbook().lastWritePublished());
+    }
+    bool loaded = !(write || listPublished);
+    QVERIFY(sameContent(readList(&loaded), write ? next : smallList()));
+    QCOMPARE(loaded, write || listPublished);
+    QCOMPARE(QFileInfo::exists(target), targetExists);
+    if (targetExists)
+        QCOMPARE(readFile(target), targetBytes);
+}
+
+void TestChanbook::readOnlyFolderIsReadInPlace_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("published list") << WorkingDirectory::published();
+    QTest::newRow("list a reader that died left aside") << WorkingDirectory::reading();
+}
+
+void TestChanbook::readOnlyFolderIsReadInPlace()
+{
+    QFETCH(QString, file);
+
+#ifdef Q_OS_LINUX
+    const ChannelList list = demoChannelList(4, 2, 8);
+    publish(list);
+    if (file != WorkingDirectory::published())
+        QVERIFY(QFile::rename(WorkingDirectory::published(), file));
+    const std::unique_ptr<TestMount> readOnly = TestMount::readOnly(QStringLiteral("WallgridDB"));
+    if (!readOnly)
+        QSKIP("no read-only mount can be made here");
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        bool loaded = false;
+        QVERIFY(sameContent(readList(&loaded), list));
+        QVERIFY(loaded);
+        QCOMPARE(WorkingDirectory::files(), QStringList{QFileInfo(file).fileName()});
+    }
+#else
+    QSKIP("the folder is made read-only with a bind mount");
+#endif
 }
 
 void TestChanbook::stoppedLockHolderDoesNotHangReaders()

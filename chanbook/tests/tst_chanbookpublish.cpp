@@ -1,7 +1,10 @@
 #include "chanbooktesthelpers.h"
+#include "limitedprocess.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <vector>
 
@@ -16,9 +19,12 @@ struct Run
     QString errors;
 };
 
-Run runPublisher(const QStringList& arguments)
+// With a fileSizeLimit, the publisher's writes beyond that many bytes fail as on a full disk.
+Run runPublisher(const QStringList& arguments, rlim_t fileSizeLimit = 0)
 {
-    QProcess process;
+    LimitedProcess process;
+    if (fileSizeLimit > 0)
+        process.setLimit(RLIMIT_FSIZE, fileSizeLimit);
     process.start(QStringLiteral(CHANBOOK_PUBLISH), arguments);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -62,6 +68,18 @@ bool waitUntilReading(QProcess& reader)
     return reader.readLine() == "reading\n";
 }
 
+// A JSON list of `levels` groups, each nested in the one before.
+QByteArray nestedGroupsJson(int levels)
+{
+    QByteArray chain = R"({"groups": [{"groupUid": "0", "groupName": "0"})";
+    for (int level = 1; level < levels; ++level)
+        chain += QStringLiteral(R"(, {"groupUid": "%1", "groupName": "%1", "parentGroupUid": "%2"})").arg(level).arg(level - 1).toUtf8();
+    return chain + "]}";
+}
+
+// What stands in the way of a publication.
+enum class Obstacle { None, FolderAtTheScratchName, FileSizeLimit, FullDisk };
+
 void killProcess(QProcess& process)
 {
     process.kill(); // SIGKILL: no clean-up of any kind
@@ -69,6 +87,8 @@ void killProcess(QProcess& process)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
 
 class TestChanbookPublish : public QObject
 {
@@ -85,11 +105,14 @@ private slots:
     void readerSeesOnlyWholeVersionsWhileAnotherProcessPublishes();
     void refusesToPublishWhatReadersRefuse_data();
     void refusesToPublishWhatReadersRefuse();
+    void failedPublishKeepsThePublishedList_data();
+    void failedPublishKeepsThePublishedList();
+    void publishFlushesTheListAndItsFolder();
     void readersNeverLoseTheList_data();
     void readersNeverLoseTheList();
     void killedReaderLeavesTheList_data();
     void killedReaderLeavesTheList();
-    void killedWriterLeavesNoBrokenList();
+    void killedWriterLeavesAWholeList();
 
 private:
     std::unique_ptr<WorkingDirectory> m_dir;
@@ -231,10 +254,7 @@ void TestChanbookPublish::refusesToPublishWhatReadersRefuse_data()
     const QByteArray longName = QString(int(Chanbook::maxFileSize / 8) + 1, QChar(0x81FA)).toUtf8();
     QTest::newRow("larger than readers accept")
         << R"({"channels": [{"deviceId": "d", "channelIndex": 1, "channelName": ")" + longName + R"(", "groupUid": "g"}]})";
-    QByteArray chain = R"({"groups": [{"groupUid": "0", "groupName": "0"})";
-    for (int level = 1; level < Chanbook::maxNestingDepth; ++level)
-        chain += QStringLiteral(R"(, {"groupUid": "%1", "groupName": "%1", "parentGroupUid": "%2"})").arg(level).arg(level - 1).toUtf8();
-    QTest::newRow("nested deeper than readers accept") << chain + "]}";
+    QTest::newRow("nested deeper than readers accept") << nestedGroupsJson(Chanbook::maxNestingDepth);
 }
 
 void TestChanbookPublish::refusesToPublishWhatReadersRefuse()
@@ -249,6 +269,93 @@ void TestChanbookPublish::refusesToPublishWhatReadersRefuse()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.contains(QStringLiteral("not published")), qPrintable(run.errors));
     QVERIFY(WorkingDirectory::files().isEmpty());
+}
+
+void TestChanbookPublish::failedPublishKeepsThePublishedList_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<Obstacle>("obstacle");
+
+    QTest::newRow("refused: groups nested 600 deep") << nestedGroupsJson(600) << Obstacle::None;
+    QTest::newRow("unwritable: a folder at the scratch name") << QByteArray() << Obstacle::FolderAtTheScratchName;
+    QTest::newRow("write fails: file size limit") << QByteArray() << Obstacle::FileSizeLimit;
+    QTest::newRow("write fails: disk full") << QByteArray() << Obstacle::FullDisk;
+}
+
+void TestChanbookPublish::failedPublishKeepsThePublishedList()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(Obstacle, obstacle);
+
+#ifdef Q_OS_LINUX
+    // Holds the published list (a few kB), not the new one (1.3 MB).
+    const std::unique_ptr<TestMount> disk = obstacle == Obstacle::FullDisk
+        ? TestMount::smallFileSystem(QStringLiteral("WallgridDB"), 256) : nullptr;
+#else
+    const bool disk = false;
+#endif
+    if (obstacle == Obstacle::FullDisk && !disk)
+        QSKIP("no small file system can be mounted here");
+    const ChannelList published = demoChannelList(12, 4, 1);
+    publish(published);
+    QVERIFY(chanbook().lastWritePublished());
+    QStringList expectedFiles{QStringLiteral("Channel.xml")};
+    if (obstacle == Obstacle::FolderAtTheScratchName) {
+        QVERIFY(QDir().mkpath(WorkingDirectory::writing()));
+        expectedFiles << QStringLiteral("Channel_w.xml");
+    }
+    QStringList arguments = demoListArguments(200, 50);
+    if (!json.isEmpty()) {
+        QFile file(QStringLiteral("list.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        arguments = inHere({QStringLiteral("--json"), file.fileName()});
+    }
+
+    const Run run = runPublisher(arguments, obstacle == Obstacle::FileSizeLimit ? 64 * 1024 : 0);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(QStringLiteral("not published")), qPrintable(run.errors));
+    bool loaded = false;
+    QVERIFY(sameContent(readList(&loaded), published));
+    QVERIFY(loaded);
+    QCOMPARE(WorkingDirectory::files(), expectedFiles);
+}
+
+void TestChanbookPublish::publishFlushesTheListAndItsFolder()
+{
+#ifdef Q_OS_LINUX
+    // After a power cut the folder must hold the old list or the new one, whole: the
+    // file's bytes reach the disk before the rename, the rename before the success.
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    publish(demoChannelList(3, 2, 1));
+    QProcess traced;
+    traced.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
+                                     QStringLiteral("-o"), QStringLiteral("trace.txt"), QStringLiteral("-e"),
+                                     QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"),
+                                     QStringLiteral(CHANBOOK_PUBLISH)}
+                             + demoListArguments(4, 3));
+    QVERIFY(traced.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(traced.readAllStandardError());
+    if (traced.exitCode() != 0 && errors.contains(QStringLiteral("ptrace"), Qt::CaseInsensitive))
+        QSKIP("processes cannot be traced here");
+    QCOMPARE(traced.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(traced.readAllStandardOutput()).startsWith(QStringLiteral("Published")));
+
+    QFile file(QStringLiteral("trace.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList calls = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const int fileSynced = calls.indexOf(QRegularExpression(QStringLiteral(R"(.* f(data)?sync\(\d+<.*/WallgridDB/Channel_w\.xml>\) = 0)")));
+    const int renamed = calls.indexOf(QRegularExpression(QStringLiteral(R"(.* rename(at2?)?\(.*Channel_w\.xml.*Channel\.xml.*= 0)")));
+    const int folderSynced = calls.indexOf(QRegularExpression(QStringLiteral(R"(.* f(data)?sync\(\d+<.*/WallgridDB>\) = 0)")), renamed);
+    const QByteArray trace = calls.join(QLatin1Char('\n')).toUtf8();
+    QVERIFY2(fileSynced >= 0, trace.constData());
+    QVERIFY2(renamed > fileSynced, trace.constData());
+    QVERIFY2(folderSynced > renamed, trace.constData());
+#else
+    QSKIP("the calls are traced with strace");
+#endif
 }
 
 void TestChanbookPublish::readersNeverLoseTheList_data()
@@ -290,8 +397,9 @@ void TestChanbookPublish::readersNeverLoseTheList()
         const int missed = counts.value(1).toInt();
         qInfo("reader: %d cycles loaded a list, %d found none", loaded, missed);
         QVERIFY(loaded > 0);
-        if (!withWriter)
-            QCOMPARE(missed, 0); // a list is always published or held aside by a reader
+        // A list is always published or held aside by a reader, also while a new one
+        // is written.
+        QCOMPARE(missed, 0);
     }
 
     QCOMPARE(WorkingDirectory::files(), QStringList{QStringLiteral("Channel.xml")});
@@ -330,24 +438,26 @@ void TestChanbookPublish::killedReaderLeavesTheList()
     }
 }
 
-void TestChanbookPublish::killedWriterLeavesNoBrokenList()
+void TestChanbookPublish::killedWriterLeavesAWholeList()
 {
     const int groups = 40;
     const int channelsPerGroup = 25;
-    for (int round = 0; round < 8; ++round) {
+    publish(demoChannelList(groups, channelsPerGroup, 999));
+    for (int round = 0; round < 20; ++round) {
         QProcess writer;
         writer.start(QStringLiteral(CHANBOOK_PUBLISH),
                      demoListArguments(groups, channelsPerGroup) << QStringLiteral("--versions") << QStringLiteral("100000"));
         QVERIFY(writer.waitForStarted());
-        QThread::msleep(60 + round * 37 % 200);
+        // Spread over start-up and the first few dozen write cycles.
+        QThread::msleep(40 + round * 37 % 240);
         killProcess(writer);
 
-        // A read finds a whole version or none (the writer withdraws the list it
-        // replaces): one of the killed writer's, or the one published here before.
+        // A read finds a whole version: one of the killed writer's, or the one
+        // published here before.
         bool loaded = false;
         const ChannelList found = readList(&loaded);
-        if (loaded)
-            QVERIFY(sameContent(found, demoChannelList(groups, channelsPerGroup, demoListVersion(found))));
+        QVERIFY2(loaded, qPrintable(QStringLiteral("no list after a kill at round %1").arg(round)));
+        QVERIFY(sameContent(found, demoChannelList(groups, channelsPerGroup, demoListVersion(found))));
         // A clean write cycle publishes over whatever the killed one left.
         const ChannelList next = demoChannelList(groups, channelsPerGroup, 1000 + round);
         publish(next);

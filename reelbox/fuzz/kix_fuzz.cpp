@@ -1,9 +1,29 @@
-// Index reader on an index and a media file cut from one input: the first two bytes tell
-// where the index ends and the media file begins.
+// Index reader and repair on an index and a media file cut from one input: the first two
+// bytes tell where the index ends and the media file begins.
 #include "fuzz_support.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+// Whatever the pair holds, a repair that succeeds leaves a file the unpacker opens with the
+// frames it reports.
+static void repairAndReadBack(const std::string &mediaPath, const std::string &indexPath)
+{
+    static const std::string repairedPath = fuzzFilePath("repaired.mp4");
+    int frames[2] = {-1, -1};
+    if (RB_RepairFile(mediaPath.c_str(), indexPath.c_str(), repairedPath.c_str(), frames) != RB_REPAIR_DONE)
+        return;
+    RB_MediaInfo info;
+    RB_Unpacker *u = RB_OpenUnpkg(repairedPath.c_str(), &info, 0);
+    if (!u || info.videoFrames != frames[0] || info.audioFrames != frames[1])
+        std::abort();
+    readFrames(u, RB_UnpkgOneFrame, RB_STREAM_VIDEO, 1, info.videoFrames);
+    readFrames(u, RB_UnpkgOneFrame, RB_STREAM_AUDIO, 1, info.audioFrames);
+    RB_CloseUnpkg(u);
+    std::remove(repairedPath.c_str());
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -18,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         split = size;
     if (!writeFuzzFile(indexPath, data, split) || !writeFuzzFile(mediaPath, data + split, size - split))
         return 0;
+    repairAndReadBack(mediaPath, indexPath);
     RB_IndexInfo info;
     RB_IndexReader *r = RB_OpenFile(mediaPath.c_str(), nullptr, indexPath.c_str(), &info);
     if (!r)

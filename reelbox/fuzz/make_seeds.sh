@@ -36,6 +36,20 @@ pack h264_alaw "$tmp/v.h264" --audio alaw "$tmp/a.alaw"
 pack h264 "$tmp/v.h264"
 pack h265_ulaw "$tmp/v.h265" --audio ulaw "$tmp/a.ulaw"
 
+# Repair inputs: the packages as a recorder killed before closing leaves them (no movie box,
+# media-data size 0), with their indexes.
+python3 - "$tmp" "$here/seeds/kix" <<'PY'
+import struct, sys
+for name in ('h264_alaw', 'h265_ulaw'):
+    kix = open(f'{sys.argv[1]}/{name}.kix', 'rb').read()
+    mp4 = open(f'{sys.argv[1]}/{name}.mp4', 'rb').read()
+    size = struct.unpack('>I', mp4[36:40])[0]
+    unclosed = mp4[:36] + bytes(4) + mp4[40:36 + size]
+    words = (len(kix) + 3) // 4
+    kix = kix.ljust(words * 4, b'\0')
+    open(f'{sys.argv[2]}/unclosed_{name}.bin', 'wb').write(bytes([words >> 8, words & 0xFF]) + kix + unclosed)
+PY
+
 # The same package described in the two earlier index layouts (records at 128 and at 64).
 python3 - "$tmp/h264_alaw.kix" "$tmp/h264_alaw.mp4" "$here/seeds/kix" <<'PY'
 import struct, sys

@@ -5,6 +5,7 @@
  * Plain C interface (C99 and C++), C calling convention, undecorated names. Three handle
  * families, each owned by the caller from open to close:
  *   packager      RB_OpenPackage / RB_PackageOneFrame / RB_ClosePackage
+ *                 (and the query RB_PackageIsFull; RB_RepairFile after a crash)
  *   MP4 reader    RB_OpenUnpkg / RB_UnpkgOneFrame / RB_UnpkgKeyFrame /
  *                 RB_PkgGetAudioSampleId / RB_CloseUnpkg   (and the probe RB_CheckFile)
  *   index reader  RB_OpenFile / RB_ReadFile / RB_ReadKeyFrame /
@@ -74,6 +75,17 @@ enum {
     RB_ERR_ARGUMENT = -9,     /* null handle, null request or frame number 0 */
     RB_ERR_NAL_LENGTH = -12,  /* a length field inside the video sample is invalid */
     RB_ERR_FRAME_RANGE = -13  /* frame number above the stream's frame count */
+};
+
+/* Results of RB_RepairFile. */
+enum {
+    RB_REPAIR_DONE = 1,       /* the repaired file was written */
+    RB_REPAIR_NOT_NEEDED = 2, /* the MP4 file has its movie box: left alone, nothing written */
+    RB_REPAIR_NO_FRAMES = 0,  /* the index lists no video frame whose bytes are in the file */
+    RB_REPAIR_BAD_MEDIA = -1, /* the MP4 file cannot be read or holds no media-data box */
+    RB_REPAIR_BAD_INDEX = -2, /* the index cannot be read, is damaged or is another file's */
+    RB_REPAIR_WRITE = -3      /* the repaired file cannot be written (or memory is short) */
+    /* and RB_ERR_ARGUMENT for a null path */
 };
 
 /* Results of the navigation functions (besides a frame number). */
@@ -159,6 +171,25 @@ RB_API RB_Package *RB_CALL RB_OpenPackage(const RB_VideoParams *video, int hasVi
                                           RB_CodecType codecs);
 RB_API int RB_CALL RB_PackageOneFrame(RB_Package *package, RB_PackFrame *frame);
 RB_API void RB_CALL RB_ClosePackage(RB_Package *package);
+/* Whether the frame of the last RB_PackageOneFrame call was refused because the MP4 file is
+ * full: its media data would pass the 4 GiB that 32-bit sizes and offsets reach. 1 = full:
+ * the package stays valid, nothing in it is lost, and a recorder closes it and goes on in a
+ * new file (which takes the frame). 0 after a frame that was stored or refused for any other
+ * reason (a bad frame: drop it and go on), and for a null handle. RB_PackageOneFrame's own
+ * result stays 1 or 0 as before. */
+RB_API int RB_CALL RB_PackageIsFull(const RB_Package *package);
+/* Rebuilds the MP4 file of a package that was never closed (the recorder was killed or lost
+ * power): such a file has no movie box and no player opens it. From mp4Path's media data and
+ * the index written beside it, every frame whose record is in the index and whose bytes lie
+ * wholly in the file is packed again, in its order, into a new file at outPath with the boxes
+ * RB_ClosePackage would have written. The index lists a frame only once its bytes are on
+ * disk; lost are the frames of each stream's block of 25 records still filling, and those of
+ * a block just completed whose bytes had not reached the next 4 KiB of the file. outPath is
+ * written under outPath + ".part" and renamed when complete; it may name mp4Path itself.
+ * frames (may be null) receives the video and audio frames written. Returns one of
+ * RB_REPAIR_* or RB_ERR_ARGUMENT; nothing is written unless the result is RB_REPAIR_DONE. */
+RB_API int RB_CALL RB_RepairFile(const char *mp4Path, const char *indexPath, const char *outPath,
+                                 int frames[2]);
 
 /* MP4 reader. */
 RB_API RB_Unpacker *RB_CALL RB_OpenUnpkg(const char *mp4Path, RB_MediaInfo *info, int unused);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -394,10 +395,71 @@ TEST(KixReader, AnnouncedAudioWithoutRecordsIsDropped)
     EXPECT_EQ(info.videoFrames, 30);
 }
 
+// Frames larger than width x height x 3/2: a small picture coded at high quality and a
+// large frame. The buffer follows the largest record, so each reads whole.
+struct LargeFrameCase
+{
+    int width;
+    int height;
+    size_t frameSize;
+};
+
+class KixLargeFrames : public ::testing::TestWithParam<LargeFrameCase>
+{
+};
+
+TEST_P(KixLargeFrames, ReadWhole)
+{
+    const LargeFrameCase c = GetParam();
+    ASSERT_GT(c.frameSize, size_t(c.width) * size_t(c.height) * 3 / 2);
+    Package p = buildPackage(2, 0);
+    Bytes big{0x41};
+    big.resize(c.frameSize, 0x5C);
+    for (size_t i = 1; i < big.size(); i += 4093)
+        big[i] = uint8_t(i >> 12 | 1); // a pattern, so that a shifted or cut read shows
+    p.records.push_back({'V', false, 3, int64_t(big.size() + 4), videoTime(3), int64_t(p.media.size())});
+    append(p.media, lengthPrefixed({big}));
+    Bytes index = kixHeader(Layout::Current, true, false, c.width, c.height);
+    append(index, encodeRecords(p.records));
+    RB_IndexInfo info;
+    ReaderPtr r = openReader(writeFiles(p.media, index), &info);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(info.videoFrames, 3);
+    RB_FrameRequest f = {RB_STREAM_VIDEO, 3, nullptr, 0, 0, 0};
+    ASSERT_EQ(RB_ReadFile(r.get(), &f), 1);
+    EXPECT_TRUE(Bytes(f.data, f.data + f.size) == annexB({big}));
+    expectVideoFrame(r.get(), 1, annexB({kSps, kPps}));
+    expectVideoFrame(r.get(), 2, annexB({kSps, kPps}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KixLargeFrames,
+                         ::testing::Values(LargeFrameCase{160, 128, 30898},
+                                           LargeFrameCase{640, 480, size_t(8) << 20}));
+
+// A record beyond the 64 MiB the readers size a frame buffer for is refused, even when its
+// bytes are in the (sparse) media file.
+TEST(KixReader, FramesAboveTheSizeLimitAreRefused)
+{
+    Package p = buildPackage(1, 0);
+    const int64_t size = (int64_t(64) << 20) + 5;
+    p.records.push_back({'V', false, 2, size, videoTime(2), int64_t(p.media.size())});
+    Bytes index = kixHeader(Layout::Current, true, false);
+    append(index, encodeRecords(p.records));
+    const Files files = writeFiles(p.media, index);
+    std::filesystem::resize_file(files.media, p.media.size() + uint64_t(size));
+    RB_IndexInfo info;
+    ReaderPtr r = openReader(files, &info);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(info.videoFrames, 2);
+    RB_FrameRequest f = {RB_STREAM_VIDEO, 2, nullptr, 0, 0, 0};
+    EXPECT_EQ(RB_ReadFile(r.get(), &f), 0);
+    EXPECT_EQ(f.data, nullptr);
+    expectVideoFrame(r.get(), 1, annexB({kSps, kPps}));
+}
+
 TEST(KixReader, FramesThatDoNotFitTheBuffersAreRefused)
 {
     Package p = buildPackage(3, 3);
-    p.records[1].size = 16 * 16 * 3 / 2 + 5; // one byte more than a 16x16 picture holds
     p.records[4].size = 1025;                // audio buffer is 1024 bytes
     p.records[2].offset = -8;
     p.media.resize(p.media.size() + 2000, 0); // room, so that only the buffers refuse
@@ -406,14 +468,13 @@ TEST(KixReader, FramesThatDoNotFitTheBuffersAreRefused)
     RB_IndexInfo info;
     ReaderPtr r = openReader(writeFiles(p.media, index), &info);
     ASSERT_TRUE(r);
-    RB_FrameRequest f = {RB_STREAM_VIDEO, 2, nullptr, 0, 0, 0};
+    RB_FrameRequest f = {RB_STREAM_VIDEO, 3, nullptr, 0, 0, 0};
     EXPECT_EQ(RB_ReadFile(r.get(), &f), 0);
     EXPECT_EQ(f.data, nullptr);
-    f = {RB_STREAM_VIDEO, 3, nullptr, 0, 0, 0};
-    EXPECT_EQ(RB_ReadFile(r.get(), &f), 0);
     f = {RB_STREAM_AUDIO, 2, nullptr, 0, 0, 0};
     EXPECT_EQ(RB_ReadFile(r.get(), &f), 0);
     expectVideoFrame(r.get(), 1, annexB({kSps, kPps}));
+    expectVideoFrame(r.get(), 2, annexB({kSps, kPps}));
     expectAudioFrame(r.get(), 1);
 }
 

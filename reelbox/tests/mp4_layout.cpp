@@ -1,5 +1,6 @@
 #include "mp4_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace REELBOX {
@@ -22,6 +23,40 @@ std::vector<uint8_t> readAll(const std::string &path)
 uint32_t be32(const uint8_t *p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+std::vector<uint8_t> unclosed(const std::vector<uint8_t> &closed)
+{
+    if (closed.size() < 44)
+        return closed;
+    const size_t moov = std::min<size_t>(36 + be32(&closed[36]), closed.size());
+    std::vector<uint8_t> cut(closed.begin(), closed.begin() + long(moov));
+    std::fill(cut.begin() + 36, cut.begin() + 40, 0);
+    return cut;
+}
+
+std::vector<size_t> differencesButTimes(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    std::vector<size_t> out;
+    if (a.size() != b.size()) {
+        for (size_t i = 0; i < std::max(a.size(), b.size()); ++i)
+            out.push_back(i);
+        return out;
+    }
+    // The two times follow version and flags.
+    std::vector<bool> isTime(a.size(), false);
+    for (const char *type : {"mvhd", "tkhd", "mdhd"}) {
+        for (auto at = a.begin(); (at = std::search(at, a.end(), type, type + 4)) != a.end(); ++at) {
+            const size_t from = size_t(at - a.begin()) + 8;
+            for (size_t i = from; i < std::min(from + 8, a.size()); ++i)
+                isTime[i] = true;
+        }
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && !isTime[i])
+            out.push_back(i);
+    }
+    return out;
 }
 
 uint16_t be16(const uint8_t *p)

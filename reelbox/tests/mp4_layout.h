@@ -24,6 +24,14 @@ struct Box {
     std::string type() const { return std::string(reinterpret_cast<const char *>(begin + 4), 4); }
 };
 
+// A closed package as a recorder killed before closing leaves it: the movie box cut off and
+// the media-data size 0 again.
+std::vector<uint8_t> unclosed(const std::vector<uint8_t> &closed);
+// The offsets where two files of equal size differ outside the creation and modification
+// times of "mvhd", "tkhd" and "mdhd" (a repair writes its own); all of them when the sizes
+// differ.
+std::vector<size_t> differencesButTimes(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b);
+
 // Children of a container payload.
 std::vector<Box> children(const uint8_t *data, size_t size);
 

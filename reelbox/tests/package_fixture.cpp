@@ -65,7 +65,8 @@ std::vector<Bytes> accessUnits(VideoCodec codec, const std::string &vectorFile)
     return units;
 }
 
-int packStream(const StreamInput &input, const std::string &mp4Path, const std::string &indexPath)
+int packStream(const StreamInput &input, const std::string &mp4Path, const std::string &indexPath,
+               const std::function<void(size_t)> &afterVideoFrame)
 {
     const std::vector<Bytes> units = accessUnits(input.codec, input.video);
     const Bytes audio = input.audio.empty() ? Bytes{} : readAll(vectorPath(input.audio));
@@ -87,6 +88,8 @@ int packStream(const StreamInput &input, const std::string &mp4Path, const std::
         const int64_t audioTime = start + int64_t(audioAt / 320) * 40;
         if (video < units.size() && (audioAt >= audio.size() || videoTime <= audioTime)) {
             refused += packFrame(package, RB_STREAM_VIDEO, units[video++], videoTime) == 1 ? 0 : 1;
+            if (afterVideoFrame)
+                afterVideoFrame(video);
         } else {
             const size_t n = std::min<size_t>(320, audio.size() - audioAt);
             Bytes frame(audio.begin() + long(audioAt), audio.begin() + long(audioAt + n));

@@ -7,6 +7,7 @@
 #include "reelbox.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,10 @@ struct StreamInput {
 std::vector<Bytes> accessUnits(VideoCodec codec, const std::string &vectorFile);
 
 // Packs a committed stream at 25 fps (with 320-byte audio frames every 40 ms, interleaved
-// by time) into mp4Path (and indexPath). Returns the number of frames refused.
-int packStream(const StreamInput &input, const std::string &mp4Path, const std::string &indexPath);
+// by time) into mp4Path (and indexPath). Returns the number of frames refused. afterVideoFrame
+// is called after each video frame with the number of video frames sent so far.
+int packStream(const StreamInput &input, const std::string &mp4Path, const std::string &indexPath,
+               const std::function<void(size_t)> &afterVideoFrame = {});
 
 } // namespace test
 } // namespace REELBOX

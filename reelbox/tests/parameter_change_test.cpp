@@ -231,6 +231,21 @@ TEST_P(ResolutionChange, BothReadersHandOutDecodableFrames)
     }
 }
 
+// Killed before closing (all 100 frames listed), the recording is repaired to the file the
+// packager would have closed: its parameter-set changes and reordered frames included.
+TEST_P(ResolutionChange, RepairsToTheClosedFile)
+{
+    const Bytes closed = readAll(mp4);
+    const std::string killed = dir.file("killed.mp4");
+    const std::string repaired = dir.file("repaired.mp4");
+    writeAll(killed, unclosed(closed));
+    int frames[2] = {0, 0};
+    ASSERT_EQ(RB_RepairFile(killed.c_str(), kix.c_str(), repaired.c_str(), frames), RB_REPAIR_DONE);
+    EXPECT_EQ(frames[0], 2 * kFramesPerSize);
+    EXPECT_EQ(differencesButTimes(closed, readAll(repaired)), std::vector<size_t>());
+    EXPECT_EQ(checksums(decodedFrames(repaired)), m_expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cameras, ResolutionChange,
     ::testing::Values(ChangeCase{"h264", VideoCodec::H264, Delivery::WithEveryKeyFrame},

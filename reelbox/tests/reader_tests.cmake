@@ -40,3 +40,13 @@ if(WIN32)
     target_link_options(reelbox_reader_memory_test PRIVATE -static)
 endif()
 add_test(NAME reelbox_reader_memory_test COMMAND reelbox_reader_memory_test)
+
+# The packager's handle reached from inside (its exported functions linked in as objects,
+# not through the shared library), to lower the media-data limit.
+add_executable(reelbox_file_full_test file_full_test.cpp)
+target_link_libraries(reelbox_file_full_test PRIVATE reelbox_api reelbox_reader_test_support)
+target_compile_definitions(reelbox_file_full_test PRIVATE REELBOX_STATIC)
+if(WIN32)
+    target_link_options(reelbox_file_full_test PRIVATE -static)
+endif()
+add_test(NAME reelbox_file_full_test COMMAND reelbox_file_full_test)

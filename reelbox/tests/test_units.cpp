@@ -2,6 +2,7 @@
 // the media-data limit of the writer.
 #include "access_units.h"
 #include "mp4_layout.h"
+#include "boxes/output_file.h"
 #include "mp4/mp4_writer.h"
 #include "codec/nal_units.h"
 #include "field_stream.h"
@@ -211,10 +212,10 @@ TEST(Mp4Writer, RefusesSamplesBeyondTheMediaDataLimit)
     RB_PackFrame f = {RB_STREAM_AUDIO, frame.data(), 320, 0, 0};
     EXPECT_EQ(writer->append(f), 1);
     EXPECT_EQ(writer->append(f), 1);
-    EXPECT_EQ(writer->append(f), 0);
+    EXPECT_EQ(writer->append(f), Mp4Writer::Full);
     f.size = 0;
     // An empty frame would fit the size, but its file offset (684) is past the limit.
-    EXPECT_EQ(writer->append(f), 0);
+    EXPECT_EQ(writer->append(f), Mp4Writer::Full);
     writer->close();
 
     const test::Mp4File file(mp4);
@@ -224,6 +225,46 @@ TEST(Mp4Writer, RefusesSamplesBeyondTheMediaDataLimit)
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(file.list(0, "stco"), (std::vector<uint32_t>{44, 364}));
 }
+
+// A hand-over asked for at a position waits for the next page boundary; once a write
+// reaches it, the bytes up to it are in the file (as another process sees it).
+struct HandOverCase {
+    size_t before; // bytes written before the hand-over is asked for
+    size_t after;  // bytes written then
+    bool handedOver;
+};
+
+class OutputFileHandOver : public ::testing::TestWithParam<HandOverCase>
+{
+};
+
+TEST_P(OutputFileHandOver, WaitsForThePageBoundary)
+{
+    const HandOverCase c = GetParam();
+    test::TempDir dir;
+    const std::string path = dir.file("out.bin");
+    OutputFile file;
+    ASSERT_TRUE(file.open(path.c_str(), OutputFile::Buffered));
+    const Bytes bytes(c.before + c.after, 0x5A);
+    ASSERT_TRUE(file.write(bytes.data(), c.before));
+    file.handOverAtNextPage();
+    ASSERT_TRUE(file.write(bytes.data() + c.before, c.after));
+    EXPECT_EQ(file.handedOver(), c.handedOver);
+    const size_t boundary = (c.before + OutputFile::kPageSize - 1) / OutputFile::kPageSize * OutputFile::kPageSize;
+    if (c.handedOver) {
+        EXPECT_GE(test::readAll(path).size(), boundary);
+    }
+    EXPECT_EQ(file.position(), c.before + c.after);
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(test::readAll(path).size(), c.before + c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFileHandOver,
+                         ::testing::Values(HandOverCase{100, 3000, false}, // short of 4096
+                                           HandOverCase{100, 3996, true},  // reaches it
+                                           HandOverCase{100, 9000, true},  // beyond it
+                                           HandOverCase{4096, 10, true},   // on it: at once
+                                           HandOverCase{5000, 3192, true}));
 
 } // namespace
 } // namespace REELBOX

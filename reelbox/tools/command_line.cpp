@@ -9,6 +9,7 @@ const char kReelboxUsage[] =
     "[--index OUT.kix]\n"
     "       reelbox info FILE.mp4 [--index FILE.kix]\n"
     "       reelbox cat FILE.mp4 [--index FILE.kix] > OUT.h264\n"
+    "       reelbox repair IN.mp4 [--index IN.kix] OUT.mp4\n"
     "       reelbox --help\n"
     "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
 
@@ -25,6 +26,26 @@ bool asksForHelp(int argc, char **argv)
             return true;
     }
     return false;
+}
+
+std::string parseIndexArguments(int argc, char **argv, size_t most, std::vector<std::string> *plain,
+                                std::string *index)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--index") {
+            if (i + 1 >= argc)
+                return "--index needs a file";
+            *index = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (plain->size() == most) {
+            return "unexpected argument '" + arg + "'";
+        } else {
+            plain->push_back(arg);
+        }
+    }
+    return {};
 }
 
 bool canOpen(const char *path)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -17,30 +18,23 @@ namespace {
 
 struct ReadArguments
 {
-    const char *mediaPath = nullptr;
-    const char *indexPath = nullptr;
+    const char *mediaPath = nullptr; // into `plain`
+    const char *indexPath = nullptr; // into `index`, null without --index
+    std::vector<std::string> plain;
+    std::string index;
 };
 
-// argv[0] is the subcommand; then FILE.mp4 and an optional --index FILE.kix, in any order.
-// An empty string, or what is wrong with the arguments.
+// FILE.mp4 and an optional --index FILE.kix, in any order. An empty string, or what is wrong
+// with the arguments.
 std::string parseReadArguments(int argc, char **argv, ReadArguments *out)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--index") {
-            if (i + 1 >= argc)
-                return "--index needs a file";
-            out->indexPath = argv[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else if (out->mediaPath) {
-            return "unexpected argument '" + arg + "'";
-        } else {
-            out->mediaPath = argv[i];
-        }
-    }
-    if (!out->mediaPath)
+    const std::string error = parseIndexArguments(argc, argv, 1, &out->plain, &out->index);
+    if (!error.empty())
+        return error;
+    if (out->plain.empty())
         return std::string(argv[0]) + " needs an MP4 file";
+    out->mediaPath = out->plain[0].c_str();
+    out->indexPath = out->index.empty() ? nullptr : out->index.c_str();
     return {};
 }
 

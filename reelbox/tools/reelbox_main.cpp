@@ -1,5 +1,6 @@
 // reelbox: command-line front end of the Reelbox library.
 //   reelbox pack IN.h264|IN.h265 [--audio alaw|ulaw|amr FILE] [--fps N] OUT.mp4 [--index OUT.kix]
+//   reelbox repair IN.mp4 [--index IN.kix] OUT.mp4
 // The elementary stream is split into access units here and every unit goes through the
 // library's public interface, as a recorder would feed it.
 #include "access_units.h"
@@ -7,6 +8,7 @@
 #include "picture_order.h"
 #include "picture_size.h"
 #include "reader_commands.h"
+#include "repair_command.h"
 #include "reelbox.h"
 
 #include <cstdio>
@@ -249,5 +251,7 @@ int main(int argc, char **argv)
         return runInfoCommand(argc - 1, argv + 1);
     if (command == "cat")
         return runCatCommand(argc - 1, argv + 1);
+    if (command == "repair")
+        return runRepairCommand(argc - 1, argv + 1);
     return usageError("unknown command '" + command + "'");
 }

@@ -121,25 +121,30 @@ void SetCellChannelsDlg::reloadChannelTree()
 {
     if (!g_instance)
         new SetCellChannelsDlg; // lives, hidden, until the program ends
-    ChannelTreeWt* tree = g_instance->channelTree();
-    tree->clearChannelTree();
     QList<GroupInfo> groups;
     QList<ChannelInfo> channels;
-    readChannelList(groups, channels);
+    // A list that cannot be read (removed, cut short, not a list) is no news: the last
+    // good tree stays as the operator left it, check marks and all.
+    if (!readChannelList(groups, channels))
+        return;
+    ChannelTreeWt* tree = g_instance->channelTree();
+    tree->clearChannelTree();
     tree->addChannelGroups(groups);
     tree->addChannels(channels);
     // The search still stands in the field: the new list is shown through it too.
     tree->filterChannelTree(tree->filterText());
 }
 
-void SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
+bool SetCellChannelsDlg::readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels)
 {
     auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
-    if (chanbook.beginRead()) {
+    const bool loaded = chanbook.beginRead();
+    if (loaded) {
         chanbook.getAllGroups(groups);
         chanbook.getAllChannels(channels);
     }
     chanbook.endRead();
+    return loaded;
 }
 
 bool SetCellChannelsDlg::intervalIsValid() const

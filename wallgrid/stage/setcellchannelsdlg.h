@@ -40,9 +40,11 @@ public:
     // currentSplit: the screen's windows now (0: unknown, the split box stays as it is).
     static SetCellChannelsDlg* openSetCellChannelsDlg(QWidget* parent, int screenNumber, int currentSplit = 0);
     // Reads the channel list again into the tree; makes the (hidden) dialog on first use.
+    // When no list can be read, the tree stays as it is.
     static void reloadChannelTree();
-    // One read cycle of the channel list; empty lists when there is none.
-    static void readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels);
+    // One read cycle of the channel list; false, and the lists untouched, when there is
+    // none or it cannot be read.
+    static bool readChannelList(QList<GroupInfo>& groups, QList<ChannelInfo>& channels);
     // The dialog, or null before its first use.
     static SetCellChannelsDlg* instance();
 

@@ -88,6 +88,8 @@ private slots:
     void slideShowControlsFollowTheCheckBox();
     void resetHidesTheDialogAndKeepsCheckMarks();
     void republishedListReplacesTheTreeWhileOpen();
+    void unreadableListKeepsTheLastGoodTree_data();
+    void unreadableListKeepsTheLastGoodTree();
 
 private:
     QTemporaryDir m_programDir;
@@ -303,6 +305,43 @@ void TestSetCellChannelsDlg::republishedListReplacesTheTreeWhileOpen()
     QCOMPARE(tree()->topLevelItemCount(), 2);
     QCOMPARE(tree()->topLevelItem(1)->child(2)->text(0), QStringLiteral("Camera 1-2 new"));
     QCOMPARE(tree()->checkedChannelCount(), 0);
+    dialog->hide();
+}
+
+void TestSetCellChannelsDlg::unreadableListKeepsTheLastGoodTree_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // of the file that replaces the list; none: removed
+    QTest::newRow("list removed") << QByteArray();
+    QTest::newRow("list cut short") << QByteArray("<?xml version=\"1.0\"?><ChannelTree><Group groupUid=\"g0\"");
+    QTest::newRow("not XML") << QByteArray("\x89PNG\r\n");
+}
+
+void TestSetCellChannelsDlg::unreadableListKeepsTheLastGoodTree()
+{
+    QFETCH(QByteArray, contents);
+
+    publish(2, 3, QStringLiteral(" good"));
+    business().slotDetectChannelXMLTimerTimeout();
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::openSetCellChannelsDlg(&m_workspace, 1);
+    checkFirstChannels(2);
+
+    QFile file(WallgridBusiness::channelFile);
+    if (contents.isEmpty()) {
+        QVERIFY(file.remove());
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        // A modification time the watch has not seen, however fast the test runs.
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        file.close();
+    }
+    business().slotDetectChannelXMLTimerTimeout();
+
+    // The last good tree, as the operator left it.
+    QCOMPARE(tree()->topLevelItemCount(), 2);
+    QCOMPARE(tree()->topLevelItem(1)->child(2)->text(0), QStringLiteral("Camera 1-2 good"));
+    QCOMPARE(tree()->checkedChannelCount(), 2);
+    tree()->uncheckAllItems();
     dialog->hide();
 }
 

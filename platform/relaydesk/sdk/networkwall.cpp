@@ -68,8 +68,10 @@ public:
     int fd = -1;
     uint64_t generation = 0;
     Clock::time_point deadline;
-    Clock::time_point lastHeard; // when the server last sent anything
-    bool pinged = false;         // since then
+    // When the server last completed a message: bytes alone prove nothing, a server stuck
+    // inside a frame may still trickle them.
+    Clock::time_point lastHeard;
+    bool pinged = false; // since then
     QByteArray output;
     MessageReader reader;
 
@@ -143,8 +145,6 @@ public:
             if (got > 0) {
                 reader.append(buffer, int(got));
                 read += int(got);
-                lastHeard = Clock::now();
-                pinged = false;
                 continue;
             }
             if (got == 0)
@@ -507,14 +507,14 @@ void NetworkWall::run()
         QJsonObject message;
         MessageReader::Result result = MessageReader::Result::NeedMore;
         while (link.fd >= 0 && (result = link.reader.next(&message)) == MessageReader::Result::Message) {
+            link.lastHeard = Clock::now();
+            link.pinged = false;
             if (link.state == Link::Greeting) {
                 if (!checkHello(message).isEmpty()) {
                     fail(RELAYDESK_STATUS_PROTOCOL);
                     break;
                 }
                 link.state = Link::Connected;
-                link.lastHeard = Clock::now();
-                link.pinged = false;
                 reportStatus(generation, RELAYDESK_STATUS_CONNECTED);
             } else if (message.value(QStringLiteral("op")).toString() == QLatin1String("layout")) {
                 RelaydeskLayoutReport report;

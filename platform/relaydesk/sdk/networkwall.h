@@ -26,9 +26,10 @@ class NetworkWall final : public MatrixWallControl
 public:
     static constexpr int connectTimeoutMs = 3000; // TCP connect plus the server's greeting
     static constexpr int flushTimeoutMs = 1000;   // for queued operations on disconnect
-    // A connected server that has said nothing for pingAfterMs is pinged; one that then
-    // stays silent for answerTimeoutMs more is reported lost (a hung server keeps taking
-    // bytes into its socket buffer, so writing alone never notices).
+    // A connected server that has completed no message for pingAfterMs is pinged; one
+    // that then completes none for answerTimeoutMs more is reported lost (a hung server
+    // keeps taking bytes into its socket buffer, so writing alone never notices; one stuck
+    // inside a frame may keep sending bytes, so reading them proves nothing either).
     static constexpr int pingAfterMs = 1000;
     static constexpr int answerTimeoutMs = 3000;
 

@@ -1,9 +1,12 @@
 // matrixsim: a matrix server on the Relaydesk wire, for Wallgrid's demo and tests.
 //
 //   matrixsim [--address A] [--port P] [--screens N] [--rows R --columns C] [--state FILE]
+//             [--max-clients M] [--idle-timeout S]
 //       serves a wall of N screens (12) standing as R x C (as square as N allows) on A:P
 //       (127.0.0.1:9010). With --state the wall is read from FILE when it exists (it then
 //       wins over --screens/--rows/--columns) and written back after every change.
+//       Serves at most M clients at once (64) and drops one that, greeted, sends nothing
+//       for S seconds (10).
 //   matrixsim --window ...
 //       the same, and shows the wall in a window, redrawn after every change.
 //   matrixsim --dump [--address A] [--port P]
@@ -103,6 +106,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("rows"), QStringLiteral("Initial rows of the wall."), QStringLiteral("rows")},
         {QStringLiteral("columns"), QStringLiteral("Initial columns of the wall."), QStringLiteral("columns")},
         {QStringLiteral("state"), QStringLiteral("JSON file that keeps the wall across restarts."), QStringLiteral("file")},
+        {QStringLiteral("max-clients"), QStringLiteral("Clients served at once (64); newer ones are turned away."), QStringLiteral("count")},
+        {QStringLiteral("idle-timeout"), QStringLiteral("Seconds a greeted client may send nothing before it is dropped (10)."), QStringLiteral("seconds")},
         {QStringLiteral("dump"), QStringLiteral("Print the state of the simulator at address:port and exit.")},
     });
     parser.addOption({QStringLiteral("window"), QStringLiteral("Show the wall in a window.")});
@@ -122,6 +127,10 @@ int main(int argc, char* argv[])
     const auto size = WallState::defaultSize(screens);
     const int rows = number(parser, QStringLiteral("rows"), size.first, 1, WallState::maxScreens, &badValue);
     const int columns = number(parser, QStringLiteral("columns"), size.second, 1, WallState::maxScreens, &badValue);
+    const SimServer::Limits defaults;
+    const SimServer::Limits limits{
+        number(parser, QStringLiteral("max-clients"), defaults.maxClients, 1, 100000, &badValue),
+        number(parser, QStringLiteral("idle-timeout"), defaults.idleTimeoutMs / 1000, 1, 86400, &badValue) * 1000};
     if (!badValue.isEmpty())
         return usageError(badValue);
     if (parser.isSet(QStringLiteral("dump")))
@@ -146,7 +155,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<WallWindow> window;
     if (parser.isSet(QStringLiteral("window")))
         window = std::make_unique<WallWindow>(stateFile, QStringLiteral("%1:%2").arg(address.toString()).arg(port));
-    SimServer server(wall, window ? window->stateFile() : stateFile);
+    SimServer server(wall, window ? window->stateFile() : stateFile, limits);
     // Keeping the wall is what --state is for: a file that cannot be written is a failure.
     if (const QString saveError = server.saveState(); !saveError.isEmpty())
         return fail(saveError);

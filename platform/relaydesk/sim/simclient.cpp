@@ -17,15 +17,25 @@ QTimer* singleShotTimer(int intervalMs, QObject* parent)
     return timer;
 }
 
+// Starts the timer over when `run`, stops it otherwise.
+void runAfresh(QTimer* timer, bool run)
+{
+    if (run)
+        timer->start();
+    else
+        timer->stop();
+}
+
 } // namespace
 
-SimClient::SimClient(QTcpSocket* socket, int id, QObject* parent)
+SimClient::SimClient(QTcpSocket* socket, int id, int idleTimeoutMs, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
     , m_id(id)
     , m_greetingTimer(singleShotTimer(greetingTimeoutMs, this))
     , m_midMessageTimer(singleShotTimer(midMessageTimeoutMs, this))
     , m_notReadingTimer(singleShotTimer(notReadingTimeoutMs, this))
+    , m_idleTimer(singleShotTimer(idleTimeoutMs, this))
 {
     socket->setParent(this);
     // Beyond this Qt stops reading the socket, and the client's sends wait in the network.
@@ -52,6 +62,9 @@ SimClient::SimClient(QTcpSocket* socket, int id, QObject* parent)
     connect(m_notReadingTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("not reading its answers (%1 bytes unread for %2 ms)")
                  .arg(m_socket->bytesToWrite()).arg(notReadingTimeoutMs));
+    });
+    connect(m_idleTimer, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("sent nothing for %1 ms").arg(m_idleTimer->interval()));
     });
     m_greetingTimer->start();
     scheduleTurn(); // bytes may have come with the connection
@@ -82,6 +95,7 @@ void SimClient::close()
     m_greetingTimer->stop();
     m_midMessageTimer->stop();
     m_notReadingTimer->stop();
+    m_idleTimer->stop();
     m_socket->disconnect(this);
     m_socket->abort();
 }
@@ -102,6 +116,7 @@ void SimClient::serve()
     int handedOn = 0;
     while (m_open) {
         if (answersPileUp() && !m_peerGone) {
+            m_idleTimer->stop(); // held up by us, not idle
             if (!m_notReadingTimer->isActive())
                 m_notReadingTimer->start();
             break; // resumed when its answers drain
@@ -128,11 +143,10 @@ void SimClient::serve()
             emit finished();
             break;
         }
-        // Quiet between messages is fine; quiet within one is not, once greeted.
-        if (m_greeted && m_reader.pendingBytes() > 0)
-            m_midMessageTimer->start();
-        else
-            m_midMessageTimer->stop();
+        // Once greeted, quiet between messages is fine for a while; quiet within one is not.
+        const bool midMessage = m_reader.pendingBytes() > 0;
+        runAfresh(m_midMessageTimer, m_greeted && midMessage);
+        runAfresh(m_idleTimer, m_greeted && !midMessage);
         break;
     }
     if (handedOn > 0 && m_open)

@@ -13,7 +13,9 @@ namespace relaydesk {
 // them on a few per turn, so that a client that never pauses cannot hold the others up.
 // What it keeps is bounded both ways: it reads no more than it needs for the next message,
 // and it stops taking requests while its answers pile up unread. It gives up on a client
-// that does not greet in time, stops in the middle of a message, or stops reading.
+// that does not greet in time, stops in the middle of a message, stops reading, or, once
+// greeted, sends nothing for idleTimeoutMs (the SDK pings every second when it has
+// nothing else to say, so only a dead or forgotten client stays quiet that long).
 class SimClient : public QObject
 {
     Q_OBJECT
@@ -28,7 +30,7 @@ public:
     static constexpr int notReadingTimeoutMs = 5000; // no answer byte taken while held up
 
     // Takes over the connected socket.
-    SimClient(QTcpSocket* socket, int id, QObject* parent = nullptr);
+    SimClient(QTcpSocket* socket, int id, int idleTimeoutMs, QObject* parent = nullptr);
 
     int id() const { return m_id; }
     QString peer() const;
@@ -66,6 +68,7 @@ private:
     QTimer* m_greetingTimer;
     QTimer* m_midMessageTimer;
     QTimer* m_notReadingTimer;
+    QTimer* m_idleTimer;
 };
 
 } // namespace relaydesk

@@ -6,12 +6,27 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace relaydesk {
 
 namespace {
+
+// How many clients the descriptor limit leaves room for.
+int clientsTheDescriptorsAllow()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    const rlim_t reserved = SimServer::reservedDescriptors;
+    return int(std::min<rlim_t>(limit.rlim_cur > reserved ? limit.rlim_cur - reserved : 1, std::numeric_limits<int>::max()));
+}
 
 // "rows=2 columns=6", with lists and objects as compact JSON.
 QString describe(const QJsonObject& message)
@@ -35,13 +50,20 @@ QString describe(const QJsonObject& message)
 
 } // namespace
 
-SimServer::SimServer(const WallState& wall, const QString& stateFile, QObject* parent)
+SimServer::SimServer(const WallState& wall, const QString& stateFile, const Limits& limits, QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
+    , m_acceptRetry(new QTimer(this))
+    , m_limits(limits)
+    , m_maxClients(std::min(limits.maxClients, clientsTheDescriptorsAllow()))
     , m_wall(wall)
     , m_stateWriter(stateFile.isEmpty() ? nullptr : std::make_unique<StateWriter>(stateFile))
 {
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(acceptRetryMs);
+    connect(m_acceptRetry, &QTimer::timeout, m_server, &QTcpServer::resumeAccepting);
     connect(m_server, &QTcpServer::newConnection, this, &SimServer::accept);
+    connect(m_server, &QTcpServer::acceptError, this, &SimServer::retryAcceptingLater);
 }
 
 SimServer::~SimServer()
@@ -53,8 +75,9 @@ bool SimServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_server->listen(address, port))
         return false;
-    log(QStringLiteral("listening on %1:%2 with %3 screens")
-            .arg(m_server->serverAddress().toString()).arg(m_server->serverPort()).arg(m_wall.screenCount()));
+    log(QStringLiteral("listening on %1:%2 with %3 screens, for at most %4 clients at once")
+            .arg(m_server->serverAddress().toString()).arg(m_server->serverPort()).arg(m_wall.screenCount())
+            .arg(m_maxClients));
     return true;
 }
 
@@ -66,7 +89,17 @@ QString SimServer::errorString() const
 void SimServer::accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        auto* client = new SimClient(socket, m_nextClientId++, this);
+        const int id = m_nextClientId++;
+        if (m_clients.size() >= m_maxClients) {
+            // The newest goes: the clients already served keep their place.
+            log(QStringLiteral("client#%1 refused: %2 clients connected, the most it serves")
+                    .arg(id).arg(m_clients.size()));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto* client = new SimClient(socket, id, m_limits.idleTimeoutMs, this);
+        m_clients.insert(client);
         log(QStringLiteral("client#%1 connected from %2").arg(client->id()).arg(client->peer()));
         connect(client, &SimClient::messageArrived, this, [this, client](const QJsonObject& message) {
             handle(client, message);
@@ -78,10 +111,29 @@ void SimServer::accept()
         connect(client, &SimClient::finished, this, [this, client] {
             log(QStringLiteral("client#%1 disconnected").arg(client->id()));
             saveIfChanged();
-            client->deleteLater();
+            release(client);
         });
         client->send(helloMessage(QStringLiteral("matrixsim")));
     }
+}
+
+// QTcpServer stops accepting after a failure it does not take for a passing one: try
+// again later rather than never.
+void SimServer::retryAcceptingLater()
+{
+    m_server->pauseAccepting();
+    log(QStringLiteral("cannot accept: %1; trying again in %2 ms").arg(m_server->errorString()).arg(acceptRetryMs));
+    m_acceptRetry->start();
+}
+
+void SimServer::release(SimClient* client)
+{
+    client->deleteLater();
+    m_clients.remove(client);
+    if (client != m_arranger)
+        return;
+    m_arranger = nullptr;
+    log(QStringLiteral("client#%1 left the wall in arrange mode").arg(client->id()));
 }
 
 void SimServer::handle(SimClient* client, const QJsonObject& message)
@@ -114,6 +166,8 @@ void SimServer::handle(SimClient* client, const QJsonObject& message)
     }
     log(QStringLiteral("client#%1 %2").arg(client->id()).arg(describe(message)));
     m_unsaved = m_unsaved || changed;
+    if (op == QLatin1String("setArrangeMode"))
+        m_arranger = m_wall.arrangeMode() ? client : nullptr;
 }
 
 void SimServer::greet(SimClient* client, const QJsonObject& message)
@@ -138,7 +192,7 @@ void SimServer::drop(SimClient* client, const QString& reason)
 {
     log(QStringLiteral("client#%1 dropped: %2").arg(client->id()).arg(reason));
     client->close();
-    client->deleteLater();
+    release(client);
     saveIfChanged(); // what it changed before still counts
 }
 

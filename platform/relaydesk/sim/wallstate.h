@@ -35,6 +35,7 @@ public:
     QString apply(const QJsonObject& message, bool* changed);
 
     int screenCount() const { return m_screens.size(); }
+    bool arrangeMode() const { return m_arrangeMode; }
 
     bool operator==(const WallState& other) const;
     bool operator!=(const WallState& other) const { return !(*this == other); }

@@ -3,6 +3,8 @@
 // Runs a real matrixsim for a test, on a free loopback port, with its state in a file and
 // its log in a file beside it (a log pipe that nobody reads would stall a busy simulator).
 
+#include "limitedprocess.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,9 @@ public:
         m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
     }
     ~MatrixSimProcess() { stop(); }
+
+    // For the next start: at most this many open descriptors.
+    void setDescriptorLimit(rlim_t descriptors) { m_process.setLimit(RLIMIT_NOFILE, descriptors); }
 
     // Starts and waits until it listens; extra arguments go on its command line.
     bool start(quint16 port, const QStringList& arguments = {})
@@ -123,7 +128,7 @@ private:
 
     QString m_stateFile;
     QString m_logFile;
-    QProcess m_process;
+    LimitedProcess m_process;
     qint64 m_logOffset = 0;
     quint16 m_port = 0;
 };

@@ -156,6 +156,19 @@ qint64 peakMemoryKiB(qint64 pid)
     return 0;
 }
 
+// Processor time a process has used so far, in seconds (-1 when unknown).
+double processorSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // After the name in parentheses: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
 // A state file of the largest wall: 64 screens as 8 x 8, each with 108 named channels.
 bool writeFullWall(const QString& fileName)
 {
@@ -207,6 +220,10 @@ private slots:
     void floodingClientDoesNotStarveOthers_data();
     void floodingClientDoesNotStarveOthers();
     void clientStoppedMidMessageIsDropped();
+    void clientLeavingInArrangeModeIsLogged_data();
+    void clientLeavingInArrangeModeIsLogged();
+    void idleClientsDoNotLockOthersOut_data();
+    void idleClientsDoNotLockOthersOut();
     void refusesBadStateFile();
     void commandLine_data();
     void commandLine();
@@ -535,6 +552,92 @@ void TestMatrixSim::clientStoppedMidMessageIsDropped()
     QCOMPARE(idle.layout().value(QStringLiteral("op")).toString(), QStringLiteral("layout"));
 }
 
+void TestMatrixSim::clientLeavingInArrangeModeIsLogged_data()
+{
+    QTest::addColumn<bool>("endsArrangeMode");
+    QTest::addColumn<QByteArray>("lastBytes");
+    QTest::addColumn<QString>("leaving"); // how the log tells it went
+    QTest::newRow("hangs up in arrange mode") << false << QByteArray() << QStringLiteral("client#2 disconnected");
+    QTest::newRow("dropped in arrange mode") << false << frame(3, "xyz") << QStringLiteral("client#2 dropped");
+    QTest::newRow("ends arrange mode, then hangs up") << true << QByteArray() << QStringLiteral("client#2 disconnected");
+}
+
+// As a Wallgrid killed while the operator arranges the screens: the wall stays in arrange
+// mode, as a real server's may, and the log says who left it so.
+void TestMatrixSim::clientLeavingInArrangeModeIsLogged()
+{
+    QFETCH(bool, endsArrangeMode);
+    QFETCH(QByteArray, lastBytes);
+    QFETCH(QString, leaving);
+
+    MatrixSimProcess sim(stateFile());
+    QVERIFY(sim.start(freeLoopbackPort()));
+    WireClient observer;
+    QVERIFY(observer.connectTo(sim.port()));
+    {
+        WireClient arranger;
+        QVERIFY(arranger.connectTo(sim.port()));
+        arranger.send(op("setArrangeMode", {{"on", true}}));
+        if (endsArrangeMode)
+            arranger.send(op("setArrangeMode", {{"on", false}}));
+        QCOMPARE(arranger.layout().value(QStringLiteral("arrangeMode")).toBool(), !endsArrangeMode);
+        if (!lastBytes.isEmpty())
+            arranger.sendRaw(lastBytes);
+    }
+    QVERIFY2(sim.waitForOutput(leaving), qPrintable(sim.output()));
+    QCOMPARE(observer.layout().value(QStringLiteral("arrangeMode")).toBool(), !endsArrangeMode);
+    QCOMPARE(sim.output().contains(QLatin1String("client#2 left the wall in arrange mode")), !endsArrangeMode);
+}
+
+void TestMatrixSim::idleClientsDoNotLockOthersOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("descriptors");
+    QTest::addColumn<QString>("turnedAway"); // the log line of a client beyond what it serves
+    QTest::newRow("client cap below the descriptor limit") << QStringList{QStringLiteral("--max-clients"), QStringLiteral("16")}
+                                                           << 100 << QStringLiteral("refused: 16 clients connected");
+    // Out of descriptors, every accept would fail at once, again and again.
+    QTest::newRow("descriptor limit below the client cap") << QStringList() << 40
+                                                           << QStringLiteral("clients connected, the most it serves");
+}
+
+void TestMatrixSim::idleClientsDoNotLockOthersOut()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, descriptors);
+    QFETCH(QString, turnedAway);
+
+    MatrixSimProcess sim(stateFile());
+    sim.setDescriptorLimit(rlim_t(descriptors));
+    QVERIFY(sim.start(freeLoopbackPort(), arguments << QStringLiteral("--idle-timeout") << QStringLiteral("2")));
+    const double processorBefore = processorSeconds(sim.processId());
+    QElapsedTimer flood;
+    flood.start();
+
+    // Greeted clients that then say nothing, more than it can hold, one after another as
+    // clients come (the simulator empties its queue between them).
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 48; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, sim.port());
+        QVERIFY(idle.back()->waitForConnected(3000));
+        idle.back()->write(encodeMessage(helloMessage(QStringLiteral("idle"))));
+        idle.back()->flush(); // one turned away may be gone already
+        QThread::msleep(20);
+    }
+    QVERIFY2(sim.waitForOutput(turnedAway), qPrintable(sim.output().right(500)));
+    QVERIFY2(sim.waitForOutput(QStringLiteral("dropped: sent nothing for 2000 ms"), 10000), qPrintable(sim.output().right(500)));
+
+    WireClient fresh;
+    QVERIFY2(fresh.connectTo(sim.port()), qPrintable(sim.output().right(500)));
+    QCOMPARE(fresh.layout().value(QStringLiteral("op")).toString(), QStringLiteral("layout"));
+    const double processor = processorSeconds(sim.processId()) - processorBefore;
+    const double wall = flood.elapsed() / 1000.0;
+    qInfo("the simulator used %.2f s of processor time over the %.2f s of the flood", processor, wall);
+    // Retrying a failing accept at once would keep a core busy.
+    QVERIFY2(processorBefore >= 0 && processor < wall / 4, qPrintable(QString::number(processor)));
+}
+
 void TestMatrixSim::refusesBadStateFile()
 {
     QFile file(stateFile());
@@ -564,6 +667,8 @@ void TestMatrixSim::commandLine_data()
     QTest::newRow("no screens") << QStringList{"--screens", "0", "--port", port} << 2 << "--screens";
     QTest::newRow("rows without columns") << QStringList{"--rows", "x"} << 2 << "--rows";
     QTest::newRow("wall 5x5") << QStringList{"--rows", "5", "--columns", "5", "--port", port} << 2 << "--rows";
+    QTest::newRow("no clients") << QStringList{"--max-clients", "0", "--port", port} << 2 << "--max-clients";
+    QTest::newRow("idle time-out not a number") << QStringList{"--idle-timeout", "soon", "--port", port} << 2 << "--idle-timeout";
     QTest::newRow("unwritable state file") << QStringList{"--port", port, "--state", missingDirectory} << 1
                                            << "cannot write state file";
 }

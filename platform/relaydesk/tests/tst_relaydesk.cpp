@@ -5,9 +5,12 @@
 #include "relaydesk.h"
 #include "relaydeskwire.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
 
 #include <condition_variable>
 #include <cstring>
@@ -86,6 +89,8 @@ private slots:
     void garbageFromServerIsProtocolFailure();
     void lossIsReportedOnce();
     void quietServerStaysFrozenServerIsLost();
+    void stuckServerIsLost_data();
+    void stuckServerIsLost();
     void disconnectFlushesQueuedOperationsAndStaysSilent();
     void reconnectWhileAnswersArriveSucceeds();
     void refusalReachesItsCallback();
@@ -296,6 +301,51 @@ void TestRelaydesk::quietServerStaysFrozenServerIsLost()
     QVERIFY2(detectedAfterMs < 5000, qPrintable(QString::number(detectedAfterMs)));
     QVERIFY(!m_wall->isConnected());
     QCOMPARE(m_wall->splitScreen(0, 9), int(RELAYDESK_NOT_CONNECTED));
+}
+
+void TestRelaydesk::stuckServerIsLost_data()
+{
+    QTest::addColumn<QByteArray>("frameStart"); // sent after the greeting, then a byte every 0.5 s
+    QByteArray length(4, '\0');
+    qToBigEndian(quint32(200000), length.data());
+    QTest::newRow("silent after its greeting") << QByteArray();
+    QTest::newRow("trickling inside a frame that never completes") << length;
+}
+
+void TestRelaydesk::stuckServerIsLost()
+{
+    QFETCH(QByteArray, frameStart);
+
+    // Neither answers a ping: the pong could only come behind the frame.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> socket;
+    QTimer trickle;
+    trickle.setInterval(500);
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        socket = server.nextPendingConnection();
+        socket->write(relaydesk::encodeMessage(relaydesk::helloMessage(QStringLiteral("test"))));
+        if (!frameStart.isEmpty()) {
+            socket->write(frameStart);
+            trickle.start();
+        }
+    });
+    connect(&trickle, &QTimer::timeout, &server, [&socket] {
+        if (socket)
+            socket->write("x", 1);
+    });
+    m_observed.requestLayoutOnConnect = false;
+    m_wall->connectServer("127.0.0.1", server.serverPort());
+    QVERIFY(waitForStatuses(1));
+    QElapsedTimer stuckFor;
+    stuckFor.start();
+    QVERIFY(waitForStatuses(2, 10000));
+    const qint64 detectedAfterMs = stuckFor.elapsed();
+    qInfo("reported lost after %lld ms", detectedAfterMs);
+    QCOMPARE(statuses(), (std::vector<int>{RELAYDESK_STATUS_CONNECTED, RELAYDESK_STATUS_LOST}));
+    // As soon as a frozen server (above): the ping, then the time-out for its answer.
+    QVERIFY2(detectedAfterMs < 5000, qPrintable(QString::number(detectedAfterMs)));
+    QVERIFY(!m_wall->isConnected());
 }
 
 void TestRelaydesk::disconnectFlushesQueuedOperationsAndStaysSilent()

@@ -1,12 +1,8 @@
 // The exported packager functions: argument checks and the handle around the writer.
-#include "mp4/mp4_writer.h"
-#include "reelbox.h"
+#include "api/package_handle.h"
+#include "mp4/recording_repair.h"
 
-#include <memory>
-
-struct RB_Package {
-    std::unique_ptr<REELBOX::Mp4Writer> writer;
-};
+#include <new>
 
 extern "C" {
 
@@ -30,9 +26,17 @@ RB_API RB_Package *RB_CALL RB_OpenPackage(const RB_VideoParams *video, int hasVi
 
 RB_API int RB_CALL RB_PackageOneFrame(RB_Package *package, RB_PackFrame *frame)
 {
-    if (!package || !frame)
+    if (!package)
         return 0;
-    return package->writer->append(*frame);
+    const REELBOX::Mp4Writer::Result result =
+        frame ? package->writer->append(*frame) : REELBOX::Mp4Writer::Refused;
+    package->full = result == REELBOX::Mp4Writer::Full;
+    return result == REELBOX::Mp4Writer::Stored ? 1 : 0;
+}
+
+RB_API int RB_CALL RB_PackageIsFull(const RB_Package *package)
+{
+    return package && package->full ? 1 : 0;
 }
 
 RB_API void RB_CALL RB_ClosePackage(RB_Package *package)
@@ -41,6 +45,20 @@ RB_API void RB_CALL RB_ClosePackage(RB_Package *package)
         return;
     package->writer->close();
     delete package;
+}
+
+RB_API int RB_CALL RB_RepairFile(const char *mp4Path, const char *indexPath, const char *outPath,
+                                 int frames[2])
+{
+    REELBOX::RepairCounts counts;
+    const int result = mp4Path && indexPath && outPath
+                           ? REELBOX::repairRecording(mp4Path, indexPath, outPath, &counts)
+                           : RB_ERR_ARGUMENT;
+    if (frames) {
+        frames[0] = counts.videoFrames;
+        frames[1] = counts.audioFrames;
+    }
+    return result;
 }
 
 } // extern "C"

@@ -24,6 +24,7 @@ bool BoxWalker::next(FileBox *box)
     } else if (size == 0) {
         size = available;
     }
+    box->cut = size > available;
     size = std::min(std::max(size, headerSize), available);
     box->type = loadBe32(head + 4);
     box->start = m_pos;

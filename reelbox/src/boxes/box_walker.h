@@ -22,6 +22,7 @@ struct FileBox
     uint64_t start = 0;
     uint64_t payload = 0; // file position of the payload
     uint64_t end = 0;
+    bool cut = false; // claims more than the range holds (end is where the range ends)
 };
 
 // The child boxes of a file range, read header by header. Size 0 runs to the range's end,

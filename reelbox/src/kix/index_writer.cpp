@@ -73,8 +73,25 @@ void IndexWriter::commit(Stream stream)
     if (!m_file.isOpen())
         return;
     kix::encodeRecord(ring.pending, ring.block + size_t(slot) * kix::kRecordSize);
-    if (slot == kix::kRecordsPerBlock - 1)
-        m_file.write(ring.block, kix::kBlockSize);
+    if (slot != kix::kRecordsPerBlock - 1)
+        return;
+    if (ring.held)
+        writeHeld();
+    std::memcpy(ring.complete, ring.block, kix::kBlockSize);
+    ring.held = true;
+    ring.completedAs = ++m_completed;
+}
+
+void IndexWriter::writeHeld()
+{
+    Ring &video = m_rings[Video];
+    Ring &audio = m_rings[Audio];
+    const bool videoFirst = video.held && (!audio.held || video.completedAs < audio.completedAs);
+    for (Ring *ring : {videoFirst ? &video : &audio, videoFirst ? &audio : &video}) {
+        if (ring->held)
+            m_file.write(ring->complete, kix::kBlockSize);
+        ring->held = false;
+    }
 }
 
 } // namespace REELBOX

@@ -46,20 +46,35 @@ public:
         ring.pending.number = ring.count + 1;
         return ring.pending;
     }
-    // The pending record is complete; every 25th one sends the stream's block to the file.
+    // Whether committing the pending record of `stream` completes a block.
+    bool completesBlock(Stream stream) const
+    {
+        return m_file.isOpen() && m_rings[stream].count % kix::kRecordsPerBlock == kix::kRecordsPerBlock - 1;
+    }
+    // The pending record is complete; every 25th one completes the stream's block, which is
+    // held until writeHeld(): the frames it lists must reach the media file's disk first. A
+    // stream's block still held when the next one completes is written first.
     void commit(Stream stream);
+    bool holds(Stream stream) const { return m_rings[stream].held; }
+    bool holdsAny() const { return m_rings[Video].held || m_rings[Audio].held; }
+    // Sends the held blocks to the file in the order they were completed.
+    void writeHeld();
 
     void close() { m_file.close(); }
 
 private:
     struct Ring {
         uint8_t block[kix::kBlockSize] = {};
+        uint8_t complete[kix::kBlockSize] = {}; // the block held, while `held`
         kix::Record pending;
         int32_t count = 0;
+        bool held = false;
+        uint64_t completedAs = 0; // completion order among the streams' blocks
     };
 
     OutputFile m_file;
     Ring m_rings[2];
+    uint64_t m_completed = 0;
 };
 
 } // namespace REELBOX

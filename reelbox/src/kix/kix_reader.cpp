@@ -49,7 +49,15 @@ std::unique_ptr<KixReader> KixReader::open(const char *mediaPath, const char *in
     reader->m_window.reserve(kWindowRecords);
     for (Span &span : reader->m_spans)
         span.list.reserve(kWindowRecords);
-    reader->countFramesOnDisk(summary);
+    const size_t largest = reader->countFramesOnDisk(summary);
+    // Every frame counted now fits the buffer; so does a picture-sized one written later, as
+    // far as the media file could hold it at open (a header's picture size alone allocates
+    // nothing that the file could not fill).
+    const size_t pictureSize = size_t(std::min<uint64_t>(reader->m_pictureSize, reader->m_mediaSizeAtOpen));
+    if (reader->m_hasVideo && !reader->reserveVideo(std::max(largest, pictureSize))) {
+        *summary = IndexSummary();
+        return nullptr;
+    }
     return reader;
 }
 
@@ -110,11 +118,7 @@ bool KixReader::readHeader(IndexSummary *summary)
         summary->width = width;
         summary->height = height;
         summary->frameRate = fps10 * 0.1;
-        // The picture bounds a frame, and so does the media file: a header's picture size
-        // alone allocates nothing that the file could not fill.
-        m_pictureLimit = size_t(width) * size_t(height) / 2 * 3;
-        if (!reserveVideo(size_t(std::min<uint64_t>(m_pictureLimit, m_mediaSizeAtOpen))))
-            return false;
+        m_pictureSize = size_t(width) * size_t(height) / 2 * 3;
     }
     if (m_hasAudio) {
         if (!m_hasVideo)
@@ -161,7 +165,9 @@ bool KixReader::readParameterSets(const uint8_t *head)
     return m_index.readFullyAt(blockStart, m_paramSets.data(), m_paramSets.size());
 }
 
-void KixReader::countFramesOnDisk(IndexSummary *summary)
+// Sets the counts and returns the largest video frame on disk within the size limit: all
+// records are visited, so per-frame reads of counted frames allocate nothing.
+size_t KixReader::countFramesOnDisk(IndexSummary *summary)
 {
     uint64_t indexSize = 0;
     if (!m_index.size(&indexSize) || indexSize <= m_recordStart)
@@ -169,15 +175,19 @@ void KixReader::countFramesOnDisk(IndexSummary *summary)
     bool needVideo = m_hasVideo;
     bool needAudio = m_hasAudio;
     bool metAudio = false;
+    size_t largest = 0;
     uint64_t records = (indexSize - m_recordStart) / kRecordSize;
-    while (records > 0 && (needVideo || needAudio)) {
+    while (records > 0) {
         const uint64_t chunk = std::min<uint64_t>(records, kWindowRecords);
         const uint64_t first = records - chunk;
         const size_t bytes = size_t(chunk) * kRecordSize;
         if (!m_index.readFullyAt(m_recordStart + first * kRecordSize, m_windowBytes.data(), bytes))
             break;
-        for (size_t i = size_t(chunk); i-- > 0 && (needVideo || needAudio);) {
+        for (size_t i = size_t(chunk); i-- > 0;) {
             const Record rec = decodeRecord(m_windowBytes.data() + i * kRecordSize);
+            if (rec.stream == kStreamVideo && m_hasVideo && isOnDisk(rec)
+                && uint64_t(rec.size) <= uint64_t(kSampleSizeLimit) + 4)
+                largest = std::max(largest, size_t(std::max<int64_t>(rec.size - 4, 0)));
             if (rec.stream == kStreamVideo && needVideo && rec.number != 0 && isOnDisk(rec)) {
                 summary->videoFrames = rec.number;
                 needVideo = false;
@@ -197,6 +207,7 @@ void KixReader::countFramesOnDisk(IndexSummary *summary)
     }
     if (!m_hasAudio)
         std::memset(summary->audioCode, 0, 4);
+    return largest;
 }
 
 // A frame counts as on disk when all of its bytes are: a record whose frame is still partly
@@ -320,13 +331,22 @@ int KixReader::readFrame(int streamType, int n, FrameOutput *out)
     return 0;
 }
 
+bool KixReader::recordOf(int streamType, int n, Record *out)
+{
+    const int stream = streamType == kVideoStream ? kVideo : streamType == kAudioStream ? kAudio : -1;
+    const Record *rec = stream >= 0 && n > 0 ? find(stream, n) : nullptr;
+    if (rec)
+        *out = *rec;
+    return rec != nullptr;
+}
+
 // Room for a frame of `length` bytes. The buffer grows only for files that grew since open
 // (frames counted at open fit the buffer sized then), and at least doubles when it does.
 bool KixReader::reserveVideo(size_t length)
 {
     if (m_videoBuffer && length <= m_videoCapacity)
         return true;
-    const size_t capacity = m_videoBuffer ? std::min(m_pictureLimit, std::max(length, 2 * m_videoCapacity))
+    const size_t capacity = m_videoBuffer ? std::min<size_t>(kSampleSizeLimit, std::max(length, 2 * m_videoCapacity))
                                           : length;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[m_paramSets.size() + 4 + capacity]);
     if (!buffer)
@@ -339,9 +359,9 @@ bool KixReader::reserveVideo(size_t length)
 
 int KixReader::readVideo(const Record &rec, FrameOutput *out)
 {
-    // The record's size includes the sample's 4-byte length; a frame larger than the picture
-    // could hold is refused rather than cut.
-    if (rec.size <= 4 || uint64_t(rec.size - 4) > m_pictureLimit || rec.offset < 0
+    // The record's size includes the sample's 4-byte length; a frame above the size limit is
+    // refused rather than cut.
+    if (rec.size <= 4 || uint64_t(rec.size - 4) > kSampleSizeLimit || rec.offset < 0
         || rec.offset > INT64_MAX - 4 || !reserveVideo(size_t(rec.size - 4)))
         return 0;
     const size_t length = size_t(rec.size - 4);
@@ -351,13 +371,15 @@ int KixReader::readVideo(const Record &rec, FrameOutput *out)
     // The sample with its lengths, one per NAL unit; each becomes a start code.
     if (!m_media.readFullyAt(uint64_t(rec.offset), data - 4, length + 4))
         return 0;
-    for (size_t pos = 0; pos + 4 <= length + 4;) {
+    size_t pos = 0;
+    while (pos + 4 <= length + 4) {
         const uint32_t unit = loadBe32(data - 4 + pos);
         std::memcpy(data - 4 + pos, kStartCode, 4);
         if (unit > length - pos)
             break; // not a length: the rest stays as it is
         pos += 4 + unit;
     }
+    m_lastSampleWhole = pos == length + 4;
     // The record says whether the frame is a key frame: the sample may open with a delimiter
     // or SEI in front of the picture, so its first unit does not tell. A sample that carries
     // the parameter sets in force (they changed since the header's) needs no others.

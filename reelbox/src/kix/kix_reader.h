@@ -1,6 +1,7 @@
 // Reads frames through a frame-index file: each record tells where a frame lies in the media
 // file, so frames of a file still being written (no movie box yet) can be read. Frame counts
-// are fixed at open; records are fetched on demand through a window of 409 records.
+// are fixed at open, and so is the video buffer, sized by the largest frame they count (up to
+// 64 MiB); records are fetched on demand through a window of 409 records.
 #pragma once
 
 #include "boxes/frame_output.h"
@@ -34,6 +35,11 @@ public:
 
     // 1 when frame n of the stream was read, else 0.
     int readFrame(int streamType, int n, FrameOutput *out);
+    // Whether the NAL unit lengths of the last video frame read span its sample exactly, as in
+    // every sample the packager writes (a record of another file rarely does).
+    bool lastVideoSampleWhole() const { return m_lastSampleWhole; }
+    // The record of frame n of the stream; false when the index holds none.
+    bool recordOf(int streamType, int n, kix::Record *out);
     // Number of the nearest key frame after (forward) or before frame n; -1 when none.
     int keyFrame(int n, bool forward);
     // Audio frame that plays at video frame n (n != 0); -1 when there is none.
@@ -59,7 +65,7 @@ private:
     bool readHeader(IndexSummary *summary);
     bool readParameterSets(const uint8_t *head);
     bool isOnDisk(const Record &rec) const;
-    void countFramesOnDisk(IndexSummary *summary);
+    size_t countFramesOnDisk(IndexSummary *summary);
     static int streamOf(uint8_t tag);
     bool loadWindow(uint64_t position);
     const Record *find(int stream, int32_t n);
@@ -81,12 +87,13 @@ private:
     std::vector<uint8_t> m_paramSets;
     std::unique_ptr<uint8_t[]> m_videoBuffer; // [room for the parameter sets][00 00 00 01][frame]
     size_t m_videoCapacity = 0;
-    size_t m_pictureLimit = 0; // width x height x 3/2: no frame is larger
+    size_t m_pictureSize = 0; // width x height x 3/2, what a frame written after open may take
     std::vector<uint8_t> m_audioBuffer;
     std::vector<uint8_t> m_windowBytes;
     std::vector<Record> m_window;
     uint64_t m_windowPos = 0;
     bool m_windowLoaded = false;
+    bool m_lastSampleWhole = false;
     Span m_spans[2];
 };
 

@@ -12,9 +12,6 @@ namespace REELBOX {
 namespace {
 
 constexpr size_t kAudioSlack = 1024;
-// Frame buffers are sized by the largest sample a file holds, up to this: far above any
-// coded picture (an uncompressed 4K picture is 12 MiB); larger samples are not read.
-constexpr uint32_t kSampleSizeLimit = 64u << 20;
 
 void copyType(uint32_t type, char out[8])
 {

@@ -128,17 +128,19 @@ void Mp4Writer::openIndex(const Settings &s)
     }
 }
 
-int Mp4Writer::append(RB_PackFrame &frame) noexcept
+Mp4Writer::Result Mp4Writer::append(RB_PackFrame &frame) noexcept
 {
+    m_full = false;
+    int stored = 0;
     try {
         if (frame.streamType == RB_STREAM_VIDEO && m_video)
-            return appendVideo(frame);
-        if (frame.streamType == RB_STREAM_AUDIO && m_audio)
-            return appendAudio(frame);
+            stored = appendVideo(frame);
+        else if (frame.streamType == RB_STREAM_AUDIO && m_audio)
+            stored = appendAudio(frame);
     } catch (...) {
         // Tables are reserved before a sample is written, so nothing is half-recorded.
     }
-    return 0;
+    return stored ? Stored : m_full ? Full : Refused;
 }
 
 Mp4Writer::Timing Mp4Writer::nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
@@ -163,6 +165,24 @@ kix::Record &Mp4Writer::startRecord(IndexWriter::Stream stream, const Timing &ti
     return record;
 }
 
+// A block of records goes to the index only after the frames it lists have left the media
+// file's buffer: a recording cut off at any moment (power, SIGKILL) holds every frame its
+// index lists, which is what a repair rebuilds it from. The media file hands its bytes over
+// at the next page boundary, so that its writes stay aligned.
+void Mp4Writer::commitRecord(IndexWriter::Stream stream)
+{
+    if (m_index.holdsAny() && m_file.handedOver())
+        m_index.writeHeld();
+    if (m_index.completesBlock(stream) && m_index.holds(stream))
+        m_file.flush(); // a second block of the stream within one page: the first goes now
+    m_index.commit(stream);
+    if (m_index.holdsAny() && m_file.handedOver()) {
+        m_file.handOverAtNextPage();
+        if (m_file.handedOver()) // the file was on a page boundary
+            m_index.writeHeld();
+    }
+}
+
 int Mp4Writer::appendAudio(RB_PackFrame &frame)
 {
     const Timing timing = nextTiming(frame.timestamp, kAudioDefaultGapMs, 8, m_previousAudio,
@@ -179,7 +199,7 @@ int Mp4Writer::appendAudio(RB_PackFrame &frame)
     m_audio->tables.addDuration(timing.duration);
     m_audio->tables.addCompositionOffset(0);
     record.size = size;
-    m_index.commit(IndexWriter::Audio);
+    commitRecord(IndexWriter::Audio);
     return 1;
 }
 
@@ -213,7 +233,7 @@ int Mp4Writer::appendVideo(RB_PackFrame &frame)
     record.size = size;
     record.key = key ? 1 : 0;
     record.flags = withParameterSets ? kix::kRecordParameterSets : 0;
-    m_index.commit(IndexWriter::Video);
+    commitRecord(IndexWriter::Video);
     return 1;
 }
 
@@ -419,7 +439,11 @@ template <typename WriteFn>
 bool Mp4Writer::storeSample(Track &track, uint32_t size, bool key, uint32_t descriptionIndex,
                             WriteFn write)
 {
-    if (!fitsMediaData(size) || !track.tables.reserveSample(size))
+    if (!fitsMediaData(size)) {
+        m_full = true;
+        return false;
+    }
+    if (!track.tables.reserveSample(size))
         return false;
     const uint64_t offset = m_writeOffset;
     if (!write()) {
@@ -432,10 +456,11 @@ bool Mp4Writer::storeSample(Track &track, uint32_t size, bool key, uint32_t desc
     return true;
 }
 
-void Mp4Writer::close() noexcept
+bool Mp4Writer::close() noexcept
 {
     if (!m_file.isOpen())
-        return;
+        return false;
+    bool written = false;
     try {
         if (m_video) {
             m_video->timeline.finish();
@@ -449,15 +474,16 @@ void Mp4Writer::close() noexcept
         const std::vector<uint8_t> moov = movie.movieBox(m_nextTrackId);
         uint8_t mdatSize[4];
         storeBe32(mdatSize, uint32_t(m_writeOffset - kMediaDataStart));
-        if (m_file.seek(kMediaDataStart) && m_file.write(mdatSize, 4) &&
-            m_file.seek(m_writeOffset))
-            m_file.write(moov.data(), moov.size());
+        written = m_file.seek(kMediaDataStart) && m_file.write(mdatSize, 4) &&
+                  m_file.seek(m_writeOffset) && m_file.write(moov.data(), moov.size());
     } catch (...) {
         // Without memory for the movie box the file stays as a growing one would be left;
         // the index still describes it.
     }
-    m_file.close();
+    const bool closed = m_file.close();
+    m_index.writeHeld();
     m_index.close();
+    return written && closed;
 }
 
 } // namespace REELBOX

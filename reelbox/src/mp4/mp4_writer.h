@@ -34,10 +34,14 @@ public:
     static std::unique_ptr<Mp4Writer> create(const Settings &settings) noexcept;
     ~Mp4Writer();
 
-    // 1 when the frame was stored, else 0. Throws nothing.
-    int append(RB_PackFrame &frame) noexcept;
-    // Completes the media data, writes the movie box and closes both files.
-    void close() noexcept;
+    // Full: refused only because the media data would pass its limit (a new file would take
+    // the frame).
+    enum Result { Refused = 0, Stored = 1, Full = 2 };
+    // Throws nothing.
+    Result append(RB_PackFrame &frame) noexcept;
+    // Completes the media data, writes the movie box and closes both files; false when the
+    // MP4 file could not be completed.
+    bool close() noexcept;
 
     // The largest media-data box an MP4 with 32-bit sizes and offsets can hold.
     static constexpr uint64_t kMaxMediaDataSize = 0xFFFFFFFFull;
@@ -59,6 +63,7 @@ private:
     static Timing nextTiming(int64_t timestamp, int64_t defaultGap, int unitsPerMs,
                              int64_t &previous, int64_t &accumulator);
     kix::Record &startRecord(IndexWriter::Stream stream, const Timing &timing);
+    void commitRecord(IndexWriter::Stream stream);
     void findUnits(const uint8_t *data, size_t size);
     int unitType(const uint8_t *data, size_t unit) const;
     bool inSample(const uint8_t *data, size_t unit) const;
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<AudioTrack> m_audio;
     uint64_t m_writeOffset = 0;
     uint64_t m_mediaDataLimit = kMaxMediaDataSize;
+    bool m_full = false; // the frame being appended met the limit
     uint32_t m_creationTime = 0;
     uint32_t m_modificationTime = 0;
     uint32_t m_nextTrackId = 1;

@@ -1,5 +1,5 @@
 // Everything reached from crashFilter runs inside a signal handler: only async-signal-safe
-// calls (open, write, read, close, clock_gettime, nanosleep, sigaction, raise), no
+// calls (open, write, read, close, unlink, clock_gettime, nanosleep, sigaction, raise), no
 // allocation, no stdio. backtrace() is loaded and primed at installation, after which it
 // and backtrace_symbols_fd() do not allocate.
 #include "crashdump.h"
@@ -199,6 +199,9 @@ bool writeReportFile(const char* path, int signalNumber, const siginfo_t* info,
     if (fd >= 0) {
         written = writeReport(fd, signalNumber, info, context);
         written = ::close(fd) == 0 && written;
+        // A report cut short (a full disk) would pass for a whole one, or for none at all.
+        if (!written)
+            ::unlink(path);
     }
     lock->unlock();
     return written;

@@ -176,6 +176,9 @@ BOOL writeCrashDump(HMODULE module, EXCEPTION_POINTERS* exceptionPointers,
         if (privilegeEnabled)
             AdjustTokenPrivileges(token, FALSE, &previous, 0, nullptr, nullptr);
         CloseHandle(file);
+        // A dump cut short (a full disk) would pass for a whole one, or for none at all.
+        if (!written)
+            DeleteFileW(path);
     }
     FreeLibrary(dbgHelp);
     CloseHandle(token);

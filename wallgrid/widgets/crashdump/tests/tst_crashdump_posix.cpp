@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <sstream>
@@ -119,9 +120,17 @@ protected:
     void TearDown() override { fs::remove_all(m_directory); }
 
     // Runs the crasher with `mode`, standard error into a file outside its directory;
-    // returns the wait status.
-    int run(const char* mode)
+    // returns the wait status. With a file size limit, its writes beyond that many bytes
+    // fail as on a full disk.
+    int run(const char* mode, rlim_t fileSizeLimit = RLIM_INFINITY)
     {
+        // The child inherits both; the hard limit stays, so this process gets its own back.
+        struct rlimit ownLimit = {};
+        getrlimit(RLIMIT_FSIZE, &ownLimit);
+        struct rlimit childLimit = ownLimit;
+        childLimit.rlim_cur = std::min(fileSizeLimit, ownLimit.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &childLimit);
+        const sighandler_t ownAction = signal(SIGXFSZ, SIG_IGN); // EFBIG rather than death
         m_stderrPath = m_directory.string() + ".stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -131,7 +140,10 @@ protected:
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode), nullptr};
         m_before = preciseNow();
         int status = -1;
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ) == 0)
+        const bool started = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ) == 0;
+        signal(SIGXFSZ, ownAction);
+        setrlimit(RLIMIT_FSIZE, &ownLimit);
+        if (started)
             waitpid(m_pid, &status, 0);
         m_after = preciseNow();
         posix_spawn_file_actions_destroy(&actions);
@@ -245,6 +257,28 @@ TEST_F(CrashingChild, concurrentCrashesNeverLeaveAnInterleavedReport)
         }
     }
 }
+
+// The disk fills up within the report's first write, or further on: no file is left
+// that would pass for a report. (Standard error, a file too, keeps room for its line.)
+class FullDisk : public CrashingChild, public ::testing::WithParamInterface<rlim_t>
+{
+};
+
+TEST_P(FullDisk, leavesNoPartialReportAndTheProcessStillDies)
+{
+    const int status = run("null", GetParam());
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << m_stderr;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(dumps(), std::vector<fs::path>{});
+    EXPECT_NE(m_stderr.find("Failed to write crash dump " + m_directory.string() + "/DUMP-"),
+              std::string::npos)
+        << m_stderr;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomLeft, FullDisk, ::testing::Values(rlim_t(200), rlim_t(1000)),
+                         [](const ::testing::TestParamInfo<rlim_t>& info) {
+                             return "bytes" + std::to_string(info.param);
+                         });
 
 TEST_F(CrashingChild, missingProgramDirectoryIsReportedAndTheProcessStillDies)
 {

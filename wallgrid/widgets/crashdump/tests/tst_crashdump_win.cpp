@@ -392,6 +392,19 @@ TEST_F(CrashingProgram, unwritableDumpIsReportedAndTheProcessStillEnds)
     EXPECT_EQ(messagesOf(run.processId), std::vector<std::string>{"Failed to write crash dump "});
 }
 
+// The disk fills up while the dump is written: no file is left that would pass for one.
+TEST_F(CrashingProgram, dumpCutShortByAFullDiskIsRemoved)
+{
+    placeStandInDbgHelp();
+    std::ofstream((m_directory.path() + L"\\dbghelp_standin.diskfull").c_str());
+    const CrashRun run = runCrasher(m_program);
+    expectEndedByFilter(run);
+    EXPECT_EQ(readFile(m_directory.path() + L"\\dbghelp_standin.log"),
+              "loaded\nMiniDumpWriteDump\ndisk full\n");
+    EXPECT_EQ(m_directory.names(L"DUMP-*"), std::vector<std::wstring>{});
+    EXPECT_EQ(messagesOf(run.processId), std::vector<std::string>{"Failed to write crash dump "});
+}
+
 // A crash in the same second on the same thread replaces the earlier file completely.
 TEST_F(CrashingProgram, replacesAnEarlierFileOfTheSameName)
 {
