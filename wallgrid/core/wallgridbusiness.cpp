@@ -92,6 +92,7 @@ void WallgridBusiness::setChannelTreeReloader(std::function<void()> reloader)
 WallgridBusiness::WallgridBusiness()
     : m_store(makeStore())
     , m_channelFileTimer(new QTimer(this))
+    , m_storeRetryTimer(new QTimer(this))
 {
     // The hub must outlive the SDK's callbacks, which emit on it until the SDK is released
     // in our destructor: built first, it is destroyed after us.
@@ -104,7 +105,9 @@ WallgridBusiness::WallgridBusiness()
 
     QDir().mkpath(dataDirectory);
     m_store.open(dataDirectory + QStringLiteral("/Wallgrid.db"));
-    m_wallStore = std::make_unique<WallStore>(dataDirectory + QStringLiteral("/Wallgrid.db"));
+    connect(m_storeRetryTimer, &QTimer::timeout, this, &WallgridBusiness::retryServerStore);
+    startStoreRetries();
+    openWallStore();
 
     m_channelFileTime = channelFileTime();
     reloadChannelTree();
@@ -122,16 +125,18 @@ WallgridBusiness::~WallgridBusiness()
     ReleaseRelaydeskSdk();
 }
 
-void WallgridBusiness::updateServer(const MatrixServerInfo& server)
+bool WallgridBusiness::updateServer(const MatrixServerInfo& server)
 {
     const QList<MatrixServerInfo> servers = allServers();
     const auto old = std::find_if(servers.begin(), servers.end(), [&server](const MatrixServerInfo& stored) {
         return stored.serverUid == server.serverUid;
     });
-    m_store.updateServer(server);
+    if (!saved(m_store.updateServer(server)))
+        return false;
     std::lock_guard<std::mutex> lock(m_currentServerNameMutex);
     if (old != servers.end() && old->serverName == m_currentServerName)
         m_currentServerName = server.serverName;
+    return true;
 }
 
 void WallgridBusiness::connectServer(const QString& serverName)
@@ -244,7 +249,7 @@ QList<UnsentChannel> WallgridBusiness::setScreenChannels(int screenNumber, const
     if (sent.isEmpty())
         return unsent;
     m_wall->setScreenChannels(*index, table.data(), sent.size());
-    m_wallStore->rememberChannels(currentServerUid(), screenNumber, sent);
+    rememberChannels(screenNumber, sent);
     emit signalScreenChannelsSent(screenNumber, sent);
     return unsent;
 }
@@ -255,33 +260,47 @@ void WallgridBusiness::clearScreenChannels(int screenNumber)
     if (!m_wall || !index)
         return;
     m_wall->clearScreenChannels(*index, 0);
-    m_wallStore->rememberChannels(currentServerUid(), screenNumber, {});
+    rememberChannels(screenNumber, {});
     emit signalScreenChannelsSent(screenNumber, {});
+}
+
+void WallgridBusiness::openWallStore()
+{
+    // Only beside a server list that saves: a file that cannot be read is never written,
+    // and one that another program holds is not waited for.
+    if (!m_wallStore && m_store.canSave())
+        m_wallStore = std::make_unique<WallStore>(dataDirectory + QStringLiteral("/Wallgrid.db"));
 }
 
 QList<WallPreset> WallgridBusiness::presets() const
 {
-    return m_wallStore->presets(currentServerUid());
+    return m_wallStore ? m_wallStore->presets(currentServerUid()) : QList<WallPreset>();
 }
 
 bool WallgridBusiness::savePreset(const WallPreset& preset)
 {
-    return m_wallStore->savePreset(currentServerUid(), preset);
+    return m_wallStore && m_wallStore->savePreset(currentServerUid(), preset);
 }
 
 bool WallgridBusiness::renamePreset(const QString& name, const QString& newName)
 {
-    return m_wallStore->renamePreset(currentServerUid(), name, newName);
+    return m_wallStore && m_wallStore->renamePreset(currentServerUid(), name, newName);
 }
 
 bool WallgridBusiness::deletePreset(const QString& name)
 {
-    return m_wallStore->deletePreset(currentServerUid(), name);
+    return m_wallStore && m_wallStore->deletePreset(currentServerUid(), name);
 }
 
 ScreenChannels WallgridBusiness::rememberedChannels() const
 {
-    return m_wallStore->rememberedChannels(currentServerUid());
+    return m_wallStore ? m_wallStore->rememberedChannels(currentServerUid()) : ScreenChannels();
+}
+
+void WallgridBusiness::rememberChannels(int screenNumber, const QList<ChannelInfo>& channels)
+{
+    if (m_wallStore)
+        m_wallStore->rememberChannels(currentServerUid(), screenNumber, channels);
 }
 
 void WallgridBusiness::slotDetectChannelXMLTimerTimeout()
@@ -303,6 +322,22 @@ void WallgridBusiness::reloadChannelTree()
 {
     if (const auto& reloader = channelTreeReloader())
         reloader();
+}
+
+void WallgridBusiness::startStoreRetries()
+{
+    if (m_store.needsRetry() && !m_storeRetryTimer->isActive())
+        m_storeRetryTimer->start(serverStoreRetryIntervalMs);
+}
+
+void WallgridBusiness::retryServerStore()
+{
+    const bool changed = m_store.retry();
+    if (!m_store.needsRetry())
+        m_storeRetryTimer->stop();
+    openWallStore();
+    if (changed)
+        emit signalServerStoreChanged();
 }
 
 QString WallgridBusiness::currentServerName() const

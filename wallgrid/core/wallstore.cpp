@@ -27,6 +27,8 @@ WallStore::WallStore(const QString& databaseFile)
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(databaseFile);
+    // Another program writing the file briefly is waited for, never long: the GUI waits.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=250"));
     if (!m_db.open())
         return;
     exec(QStringLiteral("create table if not exists %1 (server_uid text not null, preset_name text not null, "

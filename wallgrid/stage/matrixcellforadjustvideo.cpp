@@ -89,7 +89,7 @@ void MatrixCellForAdjustVideo::paintChannelNames(QPainter& painter) const
     // glyph to the many rectangles a relayout leaves.
     const QFont font = ChannelWt::nameFont(this->font(), m_channelWts.first()->height());
     const QString what = QStringLiteral("names %1 %2\n%3").arg(m_splitScreenCount).arg(font.key(), m_channelNames.join(QLatin1Char('\n')));
-    const CellImage names = CellImages::find(*this, painter.device()->devicePixelRatioF(), what, [this] { return rect(); },
+    const CellImage names = CellImages::find(*this, painter.device()->devicePixelRatioF(), what,
                                              [&](QPainter& imagePainter) {
                                                  imagePainter.setFont(font);
                                                  imagePainter.setPen(QColor(0xcf, 0xe8, 0xff));

@@ -72,6 +72,8 @@ private slots:
     void slotScreenChannelsSent(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels);
     // A channel dropped onto a window takes that window; a group fills the windows in order.
     void slotChannelsDropped(int cellIndex, int windowIndex, const QList<WALLGRID::ChannelInfo>& channels, bool group);
+    // The server list's file became readable or writable (or stopped being so).
+    void slotServerStoreChanged();
     // An open set-channels dialog targets the selected screen.
     void retargetSetChannelsDialog();
 
@@ -81,6 +83,8 @@ private:
     void setState(int state);
     void setCurrentServer(const QString& serverName);
     void updateServerButtons();
+    // Tells the operator why a server could not be saved; false then.
+    bool savedOrTold(bool saved);
     void rememberConnectState();
     void resetStage();
     void closeServerConnection();
@@ -119,6 +123,10 @@ private:
     // meanwhile, so that the operator's numbering grid stays as it is.
     bool m_arrangingHere = false;
     bool m_reportHeld = false;
+    // The operator has just left the arrange state and the server was told to leave arrange
+    // mode: reports still showing it were sent before that and are passed over until one
+    // without it comes.
+    bool m_leavingArrangeMode = false;
     MatrixCellsLayoutInfo m_shownReport; // the report the video grid was last built from
     bool m_showingRefusal = false;
 };
