@@ -41,10 +41,14 @@ QStringList send(const RecallPlan& plan)
 WallPresetFlow::WallPresetFlow(QObject* parent)
     : QObject(parent)
     , m_answerTimer(new QTimer(this))
+    , m_settleTimer(new QTimer(this))
 {
     m_answerTimer->setSingleShot(true);
     m_answerTimer->setInterval(answerTimeoutMs);
     connect(m_answerTimer, &QTimer::timeout, this, &WallPresetFlow::fail);
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setInterval(settleMs);
+    connect(m_settleTimer, &QTimer::timeout, this, &WallPresetFlow::act);
     auto& hub = ZOCOMMON::ZoSingleton<WallgridSignals>::_instance();
     connect(&hub, &WallgridSignals::signalMatrixCellsLayoutInfo, this, &WallPresetFlow::slotMatrixCellsLayoutInfo);
     connect(&hub, &WallgridSignals::signalDisconnectServer, this, &WallPresetFlow::fail);
@@ -74,6 +78,7 @@ void WallPresetFlow::ask(Action action)
 {
     m_action = action;
     m_asked = false;
+    m_settleTimer->stop();
     m_answerTimer->start();
     // Reports already waiting in the event queue are older than the question: they go by
     // first. The first one after it is the answer (or newer still).
@@ -88,12 +93,19 @@ void WallPresetFlow::slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& wall
 {
     if (!m_asked || wall.layoutPage != 1)
         return; // a wall being arranged is neither saved nor recalled onto
+    m_wall = wall;
+    if (!m_settleTimer->isActive())
+        m_settleTimer->start();
+}
+
+void WallPresetFlow::act()
+{
     m_asked = false;
     m_answerTimer->stop();
     if (m_action == Action::Save)
-        saveOn(wall);
+        saveOn(m_wall);
     else
-        recallOn(wall);
+        recallOn(m_wall);
 }
 
 void WallPresetFlow::saveOn(const MatrixCellsLayoutInfo& wall)
@@ -124,6 +136,7 @@ void WallPresetFlow::fail()
         return;
     m_asked = false;
     m_answerTimer->stop();
+    m_settleTimer->stop();
     emit signalFailed(m_preset.name);
 }
 

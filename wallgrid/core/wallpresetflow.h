@@ -18,6 +18,9 @@ class WallPresetFlow : public QObject
 
 public:
     static constexpr int answerTimeoutMs = 5000;
+    // Reports the server pushed before it took the question may come first: the newest
+    // report this long after the first one is the wall (the answer comes right behind).
+    static constexpr int settleMs = 150;
 
     explicit WallPresetFlow(QObject* parent = nullptr);
 
@@ -43,6 +46,7 @@ private:
 
     void ask(Action action);
     void slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& wall);
+    void act();
     void saveOn(const MatrixCellsLayoutInfo& wall);
     void recallOn(const MatrixCellsLayoutInfo& wall);
     void fail();
@@ -52,6 +56,8 @@ private:
     WallPreset m_preset;
     QList<ChannelInfo> m_available;
     QTimer* m_answerTimer;
+    QTimer* m_settleTimer;
+    MatrixCellsLayoutInfo m_wall; // the newest report since the question
 };
 
 } // namespace WALLGRID

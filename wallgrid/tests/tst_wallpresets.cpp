@@ -379,7 +379,7 @@ void TestWallPresets::recallRoundTripOnTheSimulator()
     for (int number = 1; number <= screens; ++number)
         plain << number;
     setUp(changedRows, plain, 1);
-    QVERIFY(freshReport().rows == changedRows);
+    QTRY_VERIFY_WITH_TIMEOUT(freshReport().rows == changedRows, 5000); // a pushed report may come first
     QVERIFY(dump(address, sim.port()) != saved);
 
     const QList<WallPreset> presets = WallStore(m_database).presets(server.serverUid); // reopened
