@@ -128,11 +128,14 @@ TEST(FfmpegHvcc, EqualsTheRecordOfFfmpegsMuxer)
 // Streams as x264/x265 write them (B-frames, open GOP, delimiters, SEI, slices), fed in
 // decode order with their capture times in presentation order, as `reelbox pack` derives
 // them: the MP4 decodes to the very frames of the elementary stream, with the stream's
-// duration and without timestamp complaints.
+// duration and without timestamp complaints. The SPS and PPS may also be given at open, as a
+// recorder that learnt them from the camera's session description does (an H.265 VPS it
+// does not learn that way: only the stream carries it).
 struct CameraCase {
     const char *file;
     VideoCodec codec;
     bool ownParameterSetFrames; // parameter sets sent as frames of their own
+    bool setsAtOpen = false;    // the stream's first SPS and PPS given to RB_OpenPackage
 };
 
 class CameraStreams : public ::testing::TestWithParam<CameraCase>
@@ -149,6 +152,14 @@ protected:
         params.width = 160;
         params.height = 120;
         params.frameRate = 25;
+        const Bytes sps = firstUnit(stream, c.codec == VideoCodec::H265 ? nal::kH265Sps : nal::kH264Sps);
+        const Bytes pps = firstUnit(stream, c.codec == VideoCodec::H265 ? nal::kH265Pps : nal::kH264Pps);
+        if (c.setsAtOpen) {
+            params.sps = sps.data();
+            params.spsLength = int(sps.size());
+            params.pps = pps.data();
+            params.ppsLength = int(pps.size());
+        }
         RB_Package *package =
             RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(),
                            c.codec == VideoCodec::H265 ? RB_VIDEO_H265 : RB_VIDEO_H264);
@@ -160,6 +171,17 @@ protected:
         }
         RB_ClosePackage(package);
         return units.size();
+    }
+
+    // The first NAL unit of this type in the stream (without start code).
+    Bytes firstUnit(const Bytes &stream, int type) const
+    {
+        for (const NalSpan &n : splitNalUnits(stream.data(), stream.size())) {
+            if (nal::type(GetParam().codec, stream[n.begin]) == type)
+                return Bytes(stream.begin() + long(n.begin), stream.begin() + long(n.end));
+        }
+        ADD_FAILURE() << "no unit of type " << type;
+        return Bytes{};
     }
 
     // The access unit as one frame, or its leading parameter sets each as a frame of its
@@ -303,11 +325,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraCase{"h265_open_gop.h265", VideoCodec::H265, false},
                       CameraCase{"h265_aud.h265", VideoCodec::H265, false},
                       CameraCase{"h265_sei.h265", VideoCodec::H265, false},
-                      CameraCase{"h265_slices.h265", VideoCodec::H265, false}),
+                      CameraCase{"h265_slices.h265", VideoCodec::H265, false},
+                      CameraCase{"h264_bframes.h264", VideoCodec::H264, false, true},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, false, true},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, true, true},
+                      CameraCase{"h265_aud.h265", VideoCodec::H265, false, true}),
     [](const ::testing::TestParamInfo<CameraCase> &info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
-        return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "");
+        return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "") +
+               (info.param.setsAtOpen ? "_sets_at_open" : "");
     });
 
 // Interlaced streams coded as field pictures (PAFF): `reelbox pack` stores each frame's two
