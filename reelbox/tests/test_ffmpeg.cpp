@@ -130,12 +130,18 @@ TEST(FfmpegHvcc, EqualsTheRecordOfFfmpegsMuxer)
 // them: the MP4 decodes to the very frames of the elementary stream, with the stream's
 // duration and without timestamp complaints. The SPS and PPS may also be given at open, as a
 // recorder that learnt them from the camera's session description does (an H.265 VPS it
-// does not learn that way: only the stream carries it).
+// does not learn that way: only the stream carries it, maybe not from the first frame on).
+enum class Opening {
+    Nothing,         // every parameter set comes from the stream
+    SpsPps,          // the stream's first SPS and PPS given to RB_OpenPackage
+    SpsPpsVpsLater,  // as SpsPps, and the first access unit comes without its VPS
+};
+
 struct CameraCase {
     const char *file;
     VideoCodec codec;
     bool ownParameterSetFrames; // parameter sets sent as frames of their own
-    bool setsAtOpen = false;    // the stream's first SPS and PPS given to RB_OpenPackage
+    Opening opening = Opening::Nothing;
 };
 
 class CameraStreams : public ::testing::TestWithParam<CameraCase>
@@ -154,7 +160,7 @@ protected:
         params.frameRate = 25;
         const Bytes sps = firstUnit(stream, c.codec == VideoCodec::H265 ? nal::kH265Sps : nal::kH264Sps);
         const Bytes pps = firstUnit(stream, c.codec == VideoCodec::H265 ? nal::kH265Pps : nal::kH264Pps);
-        if (c.setsAtOpen) {
+        if (c.opening != Opening::Nothing) {
             params.sps = sps.data();
             params.spsLength = int(sps.size());
             params.pps = pps.data();
@@ -192,10 +198,12 @@ protected:
         std::vector<Bytes> out(1);
         for (const NalSpan &n : splitNalUnits(stream.data() + unit.begin, unit.end - unit.begin)) {
             const auto nal = stream.begin() + long(unit.begin);
+            const int type = nal::type(c.codec, nal[long(n.begin)]);
+            if (c.opening == Opening::SpsPpsVpsLater && unit.begin == 0 && type == nal::kH265Vps)
+                continue;
             Bytes &frame = out.back();
             frame.insert(frame.end(), {0, 0, 0, 1});
             frame.insert(frame.end(), nal + long(n.begin), nal + long(n.end));
-            const int type = nal::type(c.codec, nal[long(n.begin)]);
             if (c.ownParameterSetFrames && nal::isParameterSet(c.codec, type))
                 out.emplace_back();
         }
@@ -326,15 +334,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraCase{"h265_aud.h265", VideoCodec::H265, false},
                       CameraCase{"h265_sei.h265", VideoCodec::H265, false},
                       CameraCase{"h265_slices.h265", VideoCodec::H265, false},
-                      CameraCase{"h264_bframes.h264", VideoCodec::H264, false, true},
-                      CameraCase{"h265_bframes.h265", VideoCodec::H265, false, true},
-                      CameraCase{"h265_bframes.h265", VideoCodec::H265, true, true},
-                      CameraCase{"h265_aud.h265", VideoCodec::H265, false, true}),
+                      CameraCase{"h264_bframes.h264", VideoCodec::H264, false, Opening::SpsPps},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, false, Opening::SpsPps},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, true, Opening::SpsPps},
+                      CameraCase{"h265_aud.h265", VideoCodec::H265, false, Opening::SpsPps},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, false, Opening::SpsPpsVpsLater},
+                      CameraCase{"h265_aud.h265", VideoCodec::H265, true, Opening::SpsPpsVpsLater}),
     [](const ::testing::TestParamInfo<CameraCase> &info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
         return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "") +
-               (info.param.setsAtOpen ? "_sets_at_open" : "");
+               (info.param.opening == Opening::SpsPps           ? "_sets_at_open"
+                : info.param.opening == Opening::SpsPpsVpsLater ? "_sets_at_open_vps_later"
+                                                                : "");
     });
 
 // Interlaced streams coded as field pictures (PAFF): `reelbox pack` stores each frame's two

@@ -284,19 +284,26 @@ int Mp4Writer::takeParameterSetFrame(const uint8_t *data)
 }
 
 // The parameter sets missing at open are taken from the stream, wherever they stand in the
-// frame, until the first key frame; that one writes them to the index.
+// frame, until the first key frame, which writes them to the index. A VPS missing at open is
+// also taken after it, while none came: the movie box is written only at close, and the
+// index learns it at once.
 void Mp4Writer::collectParameterSets(const uint8_t *data, bool key)
 {
-    if (m_collect == Collect::Nothing || !m_firstKeyPending)
+    const bool lateVps = m_collect == Collect::Vps && !m_firstKeyPending && !m_vpsCollected;
+    if (!lateVps && (m_collect == Collect::Nothing || !m_firstKeyPending))
         return;
     for (const NalSpan &u : m_units) {
         const size_t size = u.end - u.begin;
-        if (collects(nal::type(m_video->codec, data[u.begin])) &&
-            m_video->descriptions.add(data + u.begin, size))
+        const int type = nal::type(m_video->codec, data[u.begin]);
+        if (collects(type) && m_video->descriptions.add(data + u.begin, size)) {
             collectParameterSet(data + u.begin, size);
+            m_vpsCollected = m_vpsCollected || isVps(data[u.begin]);
+        }
     }
-    if (key) {
+    if (key && m_firstKeyPending) {
         m_firstKeyPending = false;
+        m_index.writeParamSets(m_paramSets, m_paramSetsLength);
+    } else if (lateVps && m_vpsCollected) {
         m_index.writeParamSets(m_paramSets, m_paramSetsLength);
     }
 }

@@ -98,12 +98,13 @@ private:
     uint32_t m_nextTrackId = 1;
     float m_frameRate = 0;
     int64_t m_defaultVideoGap = 0;
-    // The parameter sets taken from the stream into the sample description until its first
-    // key frame: all of them when none were given at open; for H.265 given an SPS but never
-    // a VPS, the stream's VPS.
+    // The parameter sets taken from the stream into the sample description: all of them
+    // until the first key frame when none were given at open; for H.265 given an SPS but
+    // never a VPS, the stream's VPS, until the first key frame or the first VPS.
     enum class Collect { Nothing, All, Vps };
     Collect m_collect = Collect::Nothing;
     bool m_firstKeyPending = true;
+    bool m_vpsCollected = false;
     int64_t m_previousVideo = 0;
     int64_t m_previousAudio = 0;
     int64_t m_videoClock = 0;
