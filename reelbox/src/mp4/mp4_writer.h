@@ -100,7 +100,7 @@ private:
     int64_t m_defaultVideoGap = 0;
     // The parameter sets taken from the stream into the sample description: all of them
     // until the first key frame when none were given at open; for H.265 given an SPS but
-    // never a VPS, the stream's VPS, until the first key frame or the first VPS.
+    // no VPS, the stream's VPS until the first key frame, and after it until one comes.
     enum class Collect { Nothing, All, Vps };
     Collect m_collect = Collect::Nothing;
     bool m_firstKeyPending = true;
