@@ -57,8 +57,13 @@ QtSingleApplication::~QtSingleApplication()
 bool QtSingleApplication::isRunning()
 {
     // A lock whose owner died is recognised by QLockFile (dead pid) and removed by tryLock.
-    if (!m_primary && m_lock->tryLock(0))
+    if (m_primary || !m_error.isEmpty())
+        return !m_primary;
+    if (m_lock->tryLock(0))
         becomePrimary();
+    else if (m_lock->error() != QLockFile::LockFailedError)
+        m_error = QStringLiteral("cannot create the lock file %1 in the temporary folder")
+                      .arg(QDir::toNativeSeparators(QDir::temp().filePath(m_serverName + QStringLiteral(".lock"))));
     return !m_primary;
 }
 

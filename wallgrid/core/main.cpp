@@ -9,7 +9,7 @@ int main(int argc, char* argv[])
     // hand-over to a running instance is kept until then, not fatal.
     ZOCOMMON::QuitOnSignal quitOnSignal;
     auto& init = ZOCOMMON::ZoSingleton<WALLGRID::WallgridInit>::_instance();
-    if (!init.startApplication(app))
-        return 0;
+    if (const std::optional<int> ended = init.startApplication(app))
+        return *ended;
     return app.exec();
 }

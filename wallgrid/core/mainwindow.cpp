@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace WALLGRID {
 
@@ -50,6 +51,10 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&hub, &WallgridSignals::signalDisconnectServer, this, &MainWindow::slotDisconnectServer);
     connect(menu, &QMenu::triggered, this, &MainWindow::slotSystemTrayIconMenuTriggered);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::slotSystemTrayIconActivated);
+    auto& business = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
+    connect(&business, &WallgridBusiness::signalServerStoreChanged, this, &MainWindow::slotTellServerStoreState);
+    // Over the window, once it shows.
+    QTimer::singleShot(0, this, &MainWindow::slotTellServerStoreState);
 }
 
 MainWindow::~MainWindow() = default;
@@ -73,6 +78,15 @@ void MainWindow::slotCloseBtClicked()
                                                MessageBox::Ok | MessageBox::Cancel);
     if (answer == MessageBox::Ok)
         quit();
+}
+
+void MainWindow::slotTellServerStoreState()
+{
+    const QString notice = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().serverStoreNotice();
+    if (notice.isEmpty() || notice == m_toldStoreNotice)
+        return;
+    m_toldStoreNotice = notice;
+    MessageBox::warning(this, QObject::tr("Prompt"), notice, MessageBox::Ok);
 }
 
 void MainWindow::slotMinimizeBtClicked()

@@ -46,6 +46,10 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // Tells the operator what is wrong with the server list's file, once per new trouble.
+    void slotTellServerStoreState();
+
 private:
     void showConnected(bool connected);
     void showInFront();
@@ -57,6 +61,7 @@ private:
     QAction* m_quitAction;
     bool m_dragging = false;
     QPoint m_dragOffset;
+    QString m_toldStoreNotice;
 };
 
 } // namespace WALLGRID

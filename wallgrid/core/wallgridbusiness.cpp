@@ -79,6 +79,7 @@ void WallgridBusiness::setChannelTreeReloader(std::function<void()> reloader)
 WallgridBusiness::WallgridBusiness()
     : m_store(makeStore())
     , m_channelFileTimer(new QTimer(this))
+    , m_storeRetryTimer(new QTimer(this))
 {
     // The hub must outlive the SDK's callbacks, which emit on it until the SDK is released
     // in our destructor: built first, it is destroyed after us.
@@ -91,6 +92,8 @@ WallgridBusiness::WallgridBusiness()
 
     QDir().mkpath(dataDirectory);
     m_store.open(dataDirectory + QStringLiteral("/Wallgrid.db"));
+    connect(m_storeRetryTimer, &QTimer::timeout, this, &WallgridBusiness::retryServerStore);
+    startStoreRetries();
 
     m_channelFileTime = channelFileTime();
     reloadChannelTree();
@@ -108,16 +111,18 @@ WallgridBusiness::~WallgridBusiness()
     ReleaseRelaydeskSdk();
 }
 
-void WallgridBusiness::updateServer(const MatrixServerInfo& server)
+bool WallgridBusiness::updateServer(const MatrixServerInfo& server)
 {
     const QList<MatrixServerInfo> servers = allServers();
     const auto old = std::find_if(servers.begin(), servers.end(), [&server](const MatrixServerInfo& stored) {
         return stored.serverUid == server.serverUid;
     });
-    m_store.updateServer(server);
+    if (!saved(m_store.updateServer(server)))
+        return false;
     std::lock_guard<std::mutex> lock(m_currentServerNameMutex);
     if (old != servers.end() && old->serverName == m_currentServerName)
         m_currentServerName = server.serverName;
+    return true;
 }
 
 void WallgridBusiness::connectServer(const QString& serverName)
@@ -249,6 +254,21 @@ void WallgridBusiness::reloadChannelTree()
 {
     if (const auto& reloader = channelTreeReloader())
         reloader();
+}
+
+void WallgridBusiness::startStoreRetries()
+{
+    if (m_store.needsRetry() && !m_storeRetryTimer->isActive())
+        m_storeRetryTimer->start(serverStoreRetryIntervalMs);
+}
+
+void WallgridBusiness::retryServerStore()
+{
+    const bool changed = m_store.retry();
+    if (!m_store.needsRetry())
+        m_storeRetryTimer->stop();
+    if (changed)
+        emit signalServerStoreChanged();
 }
 
 QString WallgridBusiness::currentServerName() const

@@ -59,11 +59,20 @@ public:
     {
         return m_store.serverByName(serverName);
     }
-    void addServer(const MatrixServerInfo& server) { m_store.addServer(server); }
+    // Each returns true once the change is saved; otherwise nothing changed, and
+    // serverSaveError() says why (empty for a refused duplicate).
+    bool addServer(const MatrixServerInfo& server) { return saved(m_store.addServer(server)); }
     // A rename of the current server renames it here too: its connection reports carry the
     // new name.
-    void updateServer(const MatrixServerInfo& server);
-    void deleteServer(const QString& serverName) { m_store.deleteServer(serverName); }
+    bool updateServer(const MatrixServerInfo& server);
+    bool deleteServer(const QString& serverName) { return saved(m_store.deleteServer(serverName)); }
+    QString serverSaveError() const { return m_store.lastError(); }
+    // Whether servers can be added, edited and deleted now, and what the operator should know
+    // about the server list's file when not (empty when all is well).
+    bool canSaveServers() const { return m_store.canSave(); }
+    ServerStore::State serverStoreState() const { return m_store.state(); }
+    QString serverStoreNotice() const { return m_store.notice(); }
+    static constexpr int serverStoreRetryIntervalMs = 2000;
 
     // Matrix server
     void connectServer(const QString& serverName);
@@ -78,6 +87,11 @@ public:
     // and returns the others; nothing is sent when none can be.
     QList<UnsentChannel> setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels);
     void clearScreenChannels(int screenNumber);
+
+signals:
+    // The server list's file became readable or writable, or stopped being so, after a try
+    // in the background: the list and canSaveServers() may have changed.
+    void signalServerStoreChanged();
 
 public slots:
     // The channel-file watch; the timer calls it every channelFileCheckIntervalMs.
@@ -96,6 +110,14 @@ private:
     static QDateTime channelFileTime();
     void reloadChannelTree();
     QString currentServerName() const;
+    // A save can find the file locked: then it is tried again in the background.
+    bool saved(bool done)
+    {
+        startStoreRetries();
+        return done;
+    }
+    void startStoreRetries();
+    void retryServerStore();
 
     ServerStore m_store;
     MatrixWallControl* m_wall = nullptr; // owned by the SDK; null when it yields none
@@ -111,6 +133,7 @@ private:
     NewestOnly<RelaydeskLayoutReport> m_pendingLayout;
     NewestOnly<Refusal> m_pendingRefusal;
     QTimer* m_channelFileTimer;
+    QTimer* m_storeRetryTimer; // runs while another program holds the server list locked
     QDateTime m_channelFileTime; // invalid while the file does not exist
 };
 

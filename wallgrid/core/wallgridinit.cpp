@@ -6,6 +6,7 @@
 #include "stage/setcellchannelsdlg.h"
 #include "core/wallgridbusiness.h"
 #include "core/wallgridsignals.h"
+#include "widgets/messagebox.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -14,6 +15,8 @@
 #include <QIcon>
 #include <QTranslator>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace WALLGRID {
 
@@ -31,7 +34,7 @@ WallgridInit::WallgridInit()
         qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
 }
 
-bool WallgridInit::startApplication(QtSingleApplication& app)
+std::optional<int> WallgridInit::startApplication(QtSingleApplication& app)
 {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     app.setWindowIcon(QIcon(QStringLiteral(":/logo/images/wallgrid.ico")));
@@ -39,10 +42,21 @@ bool WallgridInit::startApplication(QtSingleApplication& app)
     app.setQuitOnLastWindowClosed(false);
 
     if (QCoreApplication::arguments().size() != 3)
-        return false;
+        return 0;
+    if (app.isRunning() && !app.errorString().isEmpty()) {
+        // Not another instance: handing it the message would wait for nobody.
+        std::fprintf(stderr, "wallgrid: %s\n", qPrintable(app.errorString()));
+        MessageBox::error(nullptr, QObject::tr("Prompt"),
+                          QObject::tr("Wallgrid cannot start: it cannot make its single-instance lock in the "
+                                      "temporary folder %1. Make the folder writable, or point TMPDIR (TEMP on "
+                                      "Windows) to one that is.")
+                              .arg(QDir::toNativeSeparators(QDir::tempPath())),
+                          MessageBox::Ok);
+        return 1;
+    }
     if (app.isRunning()) {
         app.sendMessage(raiseWindowMessage, 5000);
-        return false;
+        return 0;
     }
 
     crashDumpLock();
@@ -56,9 +70,11 @@ bool WallgridInit::startApplication(QtSingleApplication& app)
     auto* window = new MainWindow;
     connect(&app, &QtSingleApplication::messageReceived, window, &MainWindow::slotWallgridProjectRepeatedStart);
     const QRect desktop = QApplication::desktop()->geometry();
-    window->move(int((desktop.width() - window->width()) * 0.5), int((desktop.height() - window->height()) * 0.5));
+    // Centred; on a desktop smaller than the window, its title bar stays on the desktop.
+    window->move(qMax(0, int((desktop.width() - window->width()) * 0.5)),
+                 qMax(0, int((desktop.height() - window->height()) * 0.5)));
     window->show();
-    return true;
+    return std::nullopt;
 }
 
 QPair<QString, QString> WallgridInit::invokerInfo() const

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 class QtSingleApplication;
 
 namespace WALLGRID {
@@ -21,9 +23,10 @@ public:
     static const QString applicationId;       // single-instance id
     static const QString raiseWindowMessage;  // "raise_window_noop"
 
-    // Runs the start sequence. False when the process should end at once with exit code 0
-    // (wrong argument count, or another instance took over).
-    bool startApplication(QtSingleApplication& app);
+    // Runs the start sequence. Yields the exit code when the process should end at once:
+    // 0 for a wrong argument count or when another instance took over, 1 when this one could
+    // not tell whether another runs (the operator is told why); nothing when the window shows.
+    std::optional<int> startApplication(QtSingleApplication& app);
 
     // (invoker name, invoker platform name) from the command line; each empty one is
     // replaced by a fresh random UUID text, so it differs from call to call.

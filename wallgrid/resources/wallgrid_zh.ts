@@ -388,6 +388,34 @@
         <translation>间隔时间必须在%1到%2秒之间</translation>
     </message>
     <message>
+        <source>The server could not be saved in %1: %2</source>
+        <translation>无法将服务器保存到%1：%2</translation>
+    </message>
+    <message>
+        <source>The server list %1 cannot be written. The servers are shown read-only.</source>
+        <translation>服务器列表%1无法写入。服务器以只读方式显示。</translation>
+    </message>
+    <message>
+        <source>Another program is writing to the server list %1. The servers are shown read-only until it has finished.</source>
+        <translation>另一个程序正在写入服务器列表%1。在其完成之前，服务器以只读方式显示。</translation>
+    </message>
+    <message>
+        <source>The server list could not be read: %1 is locked by another program. Wallgrid keeps trying and shows the servers once the file is free.</source>
+        <translation>无法读取服务器列表：%1被另一个程序锁定。Wallgrid会继续尝试，文件空闲后即显示服务器。</translation>
+    </message>
+    <message>
+        <source>The server list could not be read: %1 is damaged or is not a database. Wallgrid leaves the file as it is and cannot save servers until it is repaired or removed.</source>
+        <translation>无法读取服务器列表：%1已损坏或不是数据库。Wallgrid不会改动该文件，在其修复或移除之前无法保存服务器。</translation>
+    </message>
+    <message>
+        <source>Wallgrid cannot start: it cannot make its single-instance lock in the temporary folder %1. Make the folder writable, or point TMPDIR (TEMP on Windows) to one that is.</source>
+        <translation>Wallgrid无法启动：无法在临时文件夹%1中创建单实例锁。请使该文件夹可写，或将TMPDIR（Windows上为TEMP）指向可写的文件夹。</translation>
+    </message>
+    <message>
+        <source>Reset the layout: every screen back to one window?</source>
+        <translation>重置布局：将每个屏幕恢复为一个窗口？</translation>
+    </message>
+    <message>
         <source>its channel number %1 is too large</source>
         <translation>通道号 %1 过大</translation>
     </message>

@@ -27,6 +27,7 @@ IpAddressFrame::IpAddressFrame(QWidget* parent)
         layout->addWidget(field);
         connect(field, &QLineEdit::textChanged, this, &IpAddressFrame::slotTextChanged);
         connect(field, &QLineEdit::textEdited, this, &IpAddressFrame::slotTextEdit);
+        connect(field, &IpLineEdit::signalAddressPasted, this, &IpAddressFrame::slotAddressPasted);
     }
     for (size_t i = 0; i + 1 < m_fields.size(); ++i) {
         m_fields[i]->setNextEdit(m_fields[i + 1]);
@@ -56,11 +57,24 @@ QString IpAddressFrame::text() const
         .arg(m_fields[3]->text().toInt());
 }
 
-void IpAddressFrame::setText(const QString& text)
+bool IpAddressFrame::isDottedQuad(const QString& text)
 {
     static const QRegularExpression dottedQuad(QRegularExpression::anchoredPattern(
         QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)")));
-    const bool valid = dottedQuad.match(text).hasMatch();
+    return dottedQuad.match(text).hasMatch();
+}
+
+void IpAddressFrame::slotAddressPasted(const QString& address)
+{
+    if (!isDottedQuad(address))
+        return;
+    setText(address);
+    m_fields.back()->setFocus();
+}
+
+void IpAddressFrame::setText(const QString& text)
+{
+    const bool valid = isDottedQuad(text);
     const QStringList parts = text.split(QLatin1Char('.'));
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->setText(valid ? parts.at(int(i)) : QString());

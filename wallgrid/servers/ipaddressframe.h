@@ -23,6 +23,7 @@ public:
     QString text() const;
     // Fills the fields from a dotted quad; anything else empties all four.
     void setText(const QString& text);
+    static bool isDottedQuad(const QString& text);
 
     IpLineEdit* field(int index) const { return m_fields.at(index); }
 
@@ -34,6 +35,8 @@ signals:
 public slots:
     void slotTextChanged(const QString& text);
     void slotTextEdit(const QString& text);
+    // A pasted address fills all four fields; one that is not an address changes none.
+    void slotAddressPasted(const QString& address);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,14 +1,30 @@
 #include "servers/iplineedit.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRegularExpressionValidator>
+
+#include <memory>
 
 namespace WALLGRID {
 
 namespace {
+
 const int fieldTop = 255;
+
+// Qt's standard context menu tells its actions apart only by their texts, which end with
+// the shortcut.
+bool isPasteAction(const QAction* action)
+{
+    const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    return action->text().endsWith(QLatin1Char('\t') + shortcut);
 }
+
+} // namespace
 
 IpLineEdit::IpLineEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -50,8 +66,33 @@ void IpLineEdit::focusInEvent(QFocusEvent* event)
     QLineEdit::focusInEvent(event);
 }
 
+void IpLineEdit::slotPaste()
+{
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (text.contains(QLatin1Char('.')))
+        emit signalAddressPasted(text);
+    else
+        paste();
+}
+
+void IpLineEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction* action : menu->actions()) {
+        if (!isPasteAction(action))
+            continue;
+        disconnect(action, &QAction::triggered, this, nullptr);
+        connect(action, &QAction::triggered, this, &IpLineEdit::slotPaste);
+    }
+    menu->exec(event->globalPos());
+}
+
 void IpLineEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Paste)) {
+        slotPaste();
+        return;
+    }
     if (event->key() == Qt::Key_Period && !text().isEmpty())
         focusNext();
     else if (event->key() == Qt::Key_Backspace && m_previous && text().isEmpty())

@@ -49,7 +49,8 @@ MatrixServerInfo ModifyMatrixServerDlg::server() const
 {
     MatrixServerInfo server;
     server.serverUid = m_server.serverUid.isEmpty() ? QUuid::createUuid().toString() : m_server.serverUid;
-    server.serverName = m_ui->serverName->text();
+    // Blanks around a name are not seen, so they do not make it another name.
+    server.serverName = m_ui->serverName->text().trimmed();
     server.serverIp = m_ui->ipFrame->text();
     // In the validator's locale: the one that judged the text (under de_DE, "8.080" would
     // be 8080 to it but 0 to the C locale; it refuses group separators anyway).
@@ -59,7 +60,7 @@ MatrixServerInfo ModifyMatrixServerDlg::server() const
 
 ModifyMatrixServerDlg::Problem ModifyMatrixServerDlg::firstProblem() const
 {
-    const QString name = m_ui->serverName->text();
+    const QString name = m_ui->serverName->text().trimmed();
     const QString ip = m_ui->ipFrame->text();
     if (name.isEmpty())
         return { QObject::tr("Please enter matrix server name!"), m_ui->serverName };
@@ -72,7 +73,7 @@ ModifyMatrixServerDlg::Problem ModifyMatrixServerDlg::firstProblem() const
     for (const MatrixServerInfo& stored : servers) {
         if (stored.serverUid == m_server.serverUid)
             continue;
-        if (stored.serverName == name)
+        if (stored.serverName.trimmed() == name)
             return { QObject::tr("The name of server has exsit!"), m_ui->serverName };
         if (stored.serverIp == ip)
             return { QObject::tr("The IP of server has exsit!"), m_ui->ipFrame };

@@ -5,12 +5,65 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
+#include <QStyle>
 #include <QVariant>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace WALLGRID {
 
 const char* const ServerSelectWt::serverUidProperty = "serverUid";
+
+namespace {
+
+// The runs of digits and of other characters of a name, in order.
+QStringList runs(const QString& name)
+{
+    QStringList parts;
+    for (const QChar c : name) {
+        if (parts.isEmpty() || parts.last().at(0).isDigit() != c.isDigit())
+            parts.append(QString());
+        parts.last().append(c);
+    }
+    return parts;
+}
+
+// A run of digits without its leading zeros (one zero stays for "0").
+QString significant(const QString& digits)
+{
+    int start = 0;
+    while (start < digits.size() - 1 && digits.at(start) == QLatin1Char('0'))
+        ++start;
+    return digits.mid(start);
+}
+
+// Natural order: digit runs compare as numbers, other runs without regard to case; names
+// equal that way fall back to the plain order, so the order is total.
+bool naturalLess(const QString& a, const QString& b)
+{
+    const QStringList left = runs(a);
+    const QStringList right = runs(b);
+    for (int i = 0; i < left.size() && i < right.size(); ++i) {
+        const QString& l = left.at(i);
+        const QString& r = right.at(i);
+        int order = 0;
+        if (l.at(0).isDigit() && r.at(0).isDigit()) {
+            const QString ln = significant(l);
+            const QString rn = significant(r);
+            order = ln.size() != rn.size() ? ln.size() - rn.size() : ln.compare(rn);
+        } else {
+            order = l.compare(r, Qt::CaseInsensitive);
+        }
+        if (order != 0)
+            return order < 0;
+    }
+    if (left.size() != right.size())
+        return left.size() < right.size();
+    return a < b;
+}
+
+} // namespace
 
 ServerSelectWt::ServerSelectWt(QWidget* parent)
     : QWidget(parent)
@@ -30,9 +83,7 @@ ServerSelectWt::ServerSelectWt(QWidget* parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    const auto servers = ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().allServers();
-    for (const MatrixServerInfo& server : servers)
-        addServerButton(server);
+    setServers(ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance().allServers());
     resizeToContents();
 }
 
@@ -59,6 +110,35 @@ void ServerSelectWt::addServerButton(const MatrixServerInfo& server)
     }
     relayout();
     resizeToContents();
+    markCurrent();
+}
+
+void ServerSelectWt::setCurrentServer(const QString& serverName)
+{
+    m_currentServer = serverName;
+    markCurrent();
+}
+
+void ServerSelectWt::markCurrent()
+{
+    for (QPushButton* button : qAsConst(m_buttons)) {
+        const bool current = button->text() == m_currentServer;
+        if (button->property("currentServer").toBool() == current)
+            continue;
+        button->setProperty("currentServer", current);
+        // A changed property takes effect only once the style sheet is applied afresh.
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+}
+
+void ServerSelectWt::setServers(const QList<MatrixServerInfo>& servers)
+{
+    const QStringList shown = m_buttons.keys();
+    for (const QString& name : shown)
+        removeServerButton(name);
+    for (const MatrixServerInfo& server : servers)
+        addServerButton(server);
 }
 
 void ServerSelectWt::removeServerButton(const QString& serverName)
@@ -95,6 +175,7 @@ void ServerSelectWt::updateServerButton(const MatrixServerInfo& server)
     }
     relayout();
     resizeToContents();
+    markCurrent();
 }
 
 void ServerSelectWt::slotServerButtonClicked()
@@ -110,7 +191,10 @@ void ServerSelectWt::relayout()
 {
     while (QLayoutItem* item = m_layout->takeAt(0))
         delete item;
-    for (QPushButton* button : qAsConst(m_buttons))
+    QList<QPushButton*> buttons = m_buttons.values();
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QPushButton* a, const QPushButton* b) { return naturalLess(a->text(), b->text()); });
+    for (QPushButton* button : qAsConst(buttons))
         m_layout->addWidget(button);
     for (int i = 0; i < m_separators.size(); ++i)
         m_layout->insertWidget(2 * i + 1, m_separators.at(i));

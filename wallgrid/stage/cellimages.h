@@ -23,10 +23,10 @@ struct CellImage
 namespace CellImages {
 
 // The image that `what` names for cells of this one's size, pixel ratio and resolution. When
-// missing, paint draws it into the cell's area (in cell coordinates) that area() tells. The
-// painter is moved by whole pixels only, so the image holds the very pixels that painting
-// straight onto the cell gives.
-CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what, const std::function<QRect()>& area,
+// missing, paint draws it over the whole cell (in cell coordinates), so nothing it draws is cut
+// off whatever the font's glyphs reach; the image kept is then trimmed to the pixels painted.
+// It holds the very pixels that painting straight onto the cell gives.
+CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
                const std::function<void(QPainter&)>& paint);
 
 // Drops every image: for a change of style, after which the same names look different.

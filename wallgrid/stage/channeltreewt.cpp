@@ -13,6 +13,7 @@ QTreeWidgetItem* makeItem(int type, const QString& text, const QString& key)
 {
     auto* item = new QTreeWidgetItem(type);
     item->setText(0, text);
+    item->setToolTip(0, text); // the whole name, where the tree cuts it short
     item->setData(0, Qt::UserRole, key);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);

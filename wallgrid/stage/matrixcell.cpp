@@ -3,7 +3,6 @@
 #include "stage/cellimages.h"
 #include "widgets/stylebackground.h"
 
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -76,7 +75,7 @@ void MatrixCell::paintEvent(QPaintEvent* event)
     option.initFrom(this);
     QPainter painter(this);
     const CellImage background = CellImages::find(
-        *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state), [this] { return rect(); },
+        *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state),
         [this](QPainter& imagePainter) { paintStyleBackground(this, imagePainter); });
     painter.drawImage(background.offset, background.image);
     painter.end();
@@ -95,21 +94,13 @@ void MatrixCell::paintCellNumber(QPainter& painter, const QColor& color, bool it
     font.setPointSize(pointSize);
     font.setItalic(italic);
     const QString text = QString::number(m_cellNumber);
-    // The image covers the ink wherever drawText puts it: the text box and the glyphs' own
-    // bounds, with room for rounding.
-    const auto inkArea = [&] {
-        const QFontMetrics metrics(font, this);
-        const QRect box = metrics.boundingRect(rect(), Qt::AlignCenter, text);
-        const QRect ink = metrics.boundingRect(text).translated(box.left(), box.top() + metrics.ascent());
-        return box.united(ink).adjusted(-2, -2, 2, 2);
-    };
     const auto paintText = [&](QPainter& imagePainter) {
         imagePainter.setFont(font);
         imagePainter.setPen(color);
         imagePainter.drawText(rect(), Qt::AlignCenter, text);
     };
     const QString what = QStringLiteral("number %1 %2 %3").arg(text, font.key(), color.name(QColor::HexArgb));
-    const CellImage number = CellImages::find(*this, painter.device()->devicePixelRatioF(), what, inkArea, paintText);
+    const CellImage number = CellImages::find(*this, painter.device()->devicePixelRatioF(), what, paintText);
     painter.drawImage(number.offset, number.image);
 }
 

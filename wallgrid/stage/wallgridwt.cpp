@@ -94,6 +94,7 @@ WallgridWt::WallgridWt(QWidget* parent)
     connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, &WallgridWt::slotMatrixCellsLayoutInfo);
     connect(box->slideShowBt(), &QPushButton::clicked, this, &WallgridWt::slotSlideShowBtClicked);
     connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
+    connect(&business(), &WallgridBusiness::signalServerStoreChanged, this, &WallgridWt::slotServerStoreChanged);
     connect(&hub(), &WallgridSignals::signalServerRefused, this, &WallgridWt::slotServerRefused);
 }
 
@@ -123,17 +124,42 @@ void WallgridWt::setCurrentServer(const QString& serverName)
 {
     m_currentServerName = serverName;
     m_ui->serverSelBt->setText(serverName);
+    m_serverSelectWt->setCurrentServer(serverName);
 }
 
 void WallgridWt::updateServerButtons()
 {
     const bool any = business().serverCount() != 0;
+    // Nothing is offered that would write to a server list that cannot take it.
+    const bool canSave = business().canSaveServers();
     m_ui->serverSelBt->setEnabled(any);
     m_ui->serverConnectBt->setEnabled(any);
-    m_ui->serverEditBt->setEnabled(any);
-    m_ui->serverDeleteBt->setEnabled(any);
+    m_ui->serverAddBt->setEnabled(canSave);
+    m_ui->serverEditBt->setEnabled(any && canSave);
+    m_ui->serverDeleteBt->setEnabled(any && canSave);
     if (!any)
         m_ui->matrixOperBtsBox->setEnabled(false);
+}
+
+bool WallgridWt::savedOrTold(bool saved)
+{
+    const QString error = business().serverSaveError();
+    if (!saved && !error.isEmpty()) {
+        MessageBox::warning(this, QObject::tr("Prompt"), error, MessageBox::Ok);
+        updateServerButtons();
+    }
+    return saved;
+}
+
+void WallgridWt::slotServerStoreChanged()
+{
+    m_serverSelectWt->setServers(business().allServers());
+    if (business().serverByName(m_currentServerName).serverUid.isEmpty()) {
+        closeServerConnection();
+        setCurrentServer(business().firstServer().serverName);
+        emit hub().signalUpdateServerLabelInfo(m_currentServerName);
+    }
+    updateServerButtons();
 }
 
 void WallgridWt::rememberConnectState()
@@ -221,10 +247,11 @@ void WallgridWt::slotServerAddBtClicked()
     ModifyMatrixServerDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const MatrixServerInfo server = dialog.server();
+    if (!savedOrTold(business().addServer(server)))
+        return;
     rememberConnectState();
     closeServerConnection();
-    const MatrixServerInfo server = dialog.server();
-    business().addServer(server);
     m_serverSelectWt->addServerButton(server);
     setCurrentServer(server.serverName);
     emit hub().signalUpdateServerLabelInfo(m_currentServerName);
@@ -238,9 +265,10 @@ void WallgridWt::slotServerEditBtClicked()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const MatrixServerInfo edited = dialog.server();
+    if (!savedOrTold(business().updateServer(edited)))
+        return;
     if (edited.serverPort != old.serverPort)
         closeServerConnection();
-    business().updateServer(edited);
     if (edited.serverName != m_currentServerName) {
         m_serverSelectWt->updateServerButton(edited);
         // The remembered state follows the server to its new name.
@@ -255,9 +283,10 @@ void WallgridWt::slotServerDeleteBtClicked()
 {
     if (!confirmed(this, QObject::tr("Do you want delete server: %1").arg(m_currentServerName)))
         return;
+    if (!savedOrTold(business().deleteServer(m_currentServerName)))
+        return;
     closeServerConnection();
     m_serverConnectStates.remove(m_currentServerName);
-    business().deleteServer(m_currentServerName);
     m_serverSelectWt->removeServerButton(m_currentServerName);
     setCurrentServer(business().firstServer().serverName);
     emit hub().signalUpdateServerLabelInfo(m_currentServerName);
@@ -317,9 +346,20 @@ void WallgridWt::slotSpliteButtonClicked(int splitScreenCount)
     retargetSetChannelsDialog(); // its split box shows the new split
 }
 
+// Every screen back to one window, on the wall and on the stage.
 void WallgridWt::slotResetLayoutBtClicked()
 {
+    if (!confirmed(this, QObject::tr("Reset the layout: every screen back to one window?")))
+        return;
+    m_slideShows->stopAll(); // their pages need the windows that go
+    for (MatrixCellForAdjustVideo* cell : m_videoGrid->matrixCells()) {
+        if (cell->cellNumber() < 1)
+            continue; // the server knows no such screen
+        business().splitScreen(cell->cellNumber(), 1);
+        m_videoGrid->splitCellByNumber(cell->cellNumber(), 1);
+    }
     m_videoGrid->relayoutMatrixCells(m_rowCount, m_columnCount);
+    retargetSetChannelsDialog(); // its split box shows the new split
 }
 
 void WallgridWt::resizeEvent(QResizeEvent* event)

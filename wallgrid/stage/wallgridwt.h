@@ -67,6 +67,8 @@ protected:
 
 private slots:
     void updateSlideShowButton();
+    // The server list's file became readable or writable (or stopped being so).
+    void slotServerStoreChanged();
     // An open set-channels dialog targets the selected screen.
     void retargetSetChannelsDialog();
 
@@ -76,6 +78,8 @@ private:
     void setState(int state);
     void setCurrentServer(const QString& serverName);
     void updateServerButtons();
+    // Tells the operator why a server could not be saved; false then.
+    bool savedOrTold(bool saved);
     void rememberConnectState();
     void resetStage();
     void closeServerConnection();

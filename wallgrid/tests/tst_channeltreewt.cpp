@@ -3,7 +3,9 @@
 #include "stage/channeltreewt.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 using namespace WALLGRID;
 
@@ -81,6 +83,8 @@ private slots:
     void hiddenChannelsAreNeitherCountedNorReturned();
     void uncheckAllAndClear();
     void malformedGroupsDoNotBreakTheTree();
+    void longNamesShowWholeInTheirToolTip();
+    void emojiInNamesIsDrawn();
 };
 
 void TestChannelTreeWt::buildsGroupsAndChannels()
@@ -237,6 +241,46 @@ void TestChannelTreeWt::malformedGroupsDoNotBreakTheTree()
     tree.clearChannelTree(); // and again, with nothing left over
     tree.clearChannelTree();
     QCOMPARE(tree.topLevelItemCount(), 0);
+}
+
+// A name too long for the tree is cut short there; hovering it shows it whole.
+void TestChannelTreeWt::longNamesShowWholeInTheirToolTip()
+{
+    const QString longName = QStringLiteral("North gate, second floor stairwell camera looking east over the car park");
+    ChannelTreeWt tree;
+    tree.resize(200, 300);
+    tree.addChannelGroups({group("g", "Gates")});
+    tree.addChannels({channel("dev1", 0, longName, "g")});
+    tree.expandAll();
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QTreeWidgetItem* shown = item(tree, longName);
+    QVERIFY(shown);
+    const QRect rect = tree.visualItemRect(shown);
+    QVERIFY(tree.fontMetrics().horizontalAdvance(longName) > rect.width()); // it is cut
+
+    QHelpEvent hover(QEvent::ToolTip, rect.center(), tree.viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(tree.viewport(), &hover);
+    QTRY_COMPARE(QToolTip::text(), longName);
+}
+
+// An emoji in a channel name is drawn (a colour emoji font is installed with the program's
+// dependencies), not as the box that stands for a character no font has.
+void TestChannelTreeWt::emojiInNamesIsDrawn()
+{
+    const QString camera = QString::fromUcs4(U"\U0001F4F9 Gate");
+    const QString noGlyph = QString::fromUcs4(U"\U0010FFFD Gate"); // a private-use character
+    ChannelTreeWt tree;
+    tree.resize(300, 200);
+    tree.addChannels({channel("dev1", 0, camera, "none"), channel("dev1", 1, noGlyph, "none")});
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    const QImage shown = tree.viewport()->grab().toImage();
+    const QRect cameraRect = tree.visualItemRect(item(tree, camera));
+    const QRect noGlyphRect = tree.visualItemRect(item(tree, noGlyph));
+    QCOMPARE(cameraRect.size(), noGlyphRect.size());
+    QVERIFY2(shown.copy(cameraRect) != shown.copy(noGlyphRect),
+             "the emoji is drawn as a missing glyph: no colour emoji font (fonts-noto-color-emoji) installed");
 }
 
 QTEST_MAIN(TestChannelTreeWt)

@@ -2,8 +2,13 @@
 #include "servers/ipaddressframe.h"
 #include "servers/iplineedit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 using namespace WALLGRID;
@@ -26,6 +31,8 @@ private slots:
     void setText();
     void trailingCommaOrPlusIsDropped();
     void editSignalsCarryRawText();
+    void pasting_data();
+    void pasting();
 
     void portValidator_data();
     void portValidator();
@@ -185,6 +192,49 @@ void TestIpAddressFrame::editSignalsCarryRawText()
     m_frame->setText(QStringLiteral("1.2.3.4")); // programmatic: changed, not edited
     QCOMPARE(edited.count(), 1);
     QVERIFY(changed.count() > 1);
+}
+
+void TestIpAddressFrame::pasting_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("byMenu"); // the field's context menu, else Ctrl+V
+    QTest::addColumn<QString>("address");
+    // The second field holds "7" before the paste.
+    QTest::newRow("an address spreads") << "192.168.1.10" << false << "192.168.1.10";
+    QTest::newRow("with blanks and a line end") << " 10.0.0.254\n" << false << "10.0.0.254";
+    QTest::newRow("through the menu") << "172.16.5.1" << true << "172.16.5.1";
+    QTest::newRow("out of range: refused whole") << "256.1.1.1" << false << "0.7.0.0";
+    QTest::newRow("three parts: refused whole") << "1.2.3" << true << "0.7.0.0";
+    QTest::newRow("a number goes into the field") << "45" << false << "0.45.0.0";
+}
+
+void TestIpAddressFrame::pasting()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(bool, byMenu);
+    QFETCH(QString, address);
+    field(1)->setFocus();
+    QTest::keyClick(field(1), Qt::Key_7);
+    field(1)->selectAll();
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    if (byMenu) {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            for (QAction* action : menu->actions()) {
+                if (action->text().endsWith(QLatin1Char('\t') + paste))
+                    action->trigger();
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), field(1)->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(field(1), &event);
+    } else {
+        QTest::keyClick(field(1), Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(m_frame->text(), address);
 }
 
 void TestIpAddressFrame::portValidator_data()

@@ -161,10 +161,13 @@ void TestModifyMatrixServerDlg::validation_data()
     const QString ipMissing = "Please enter matrix server ip!";
     QTest::newRow("everything empty") << "" << "" << "" << nameMissing << "serverName";
     QTest::newRow("no name") << "" << "10.0.0.9" << "9010" << nameMissing << "serverName";
+    QTest::newRow("blanks for a name") << "   " << "10.0.0.9" << "9010" << nameMissing << "serverName";
     QTest::newRow("no address") << "gamma" << "" << "" << ipMissing << "ipFrame";
     QTest::newRow("all zero address") << "gamma" << "0.0.0.0" << "9010" << ipMissing << "ipFrame";
     QTest::newRow("no port") << "gamma" << "10.0.0.9" << "" << "Please enter matrix server port!" << "serverPort";
     QTest::newRow("name taken") << "alpha" << "10.0.0.9" << "9010" << "The name of server has exsit!" << "serverName";
+    QTest::newRow("name taken, with blanks") << " alpha " << "10.0.0.9" << "9010" << "The name of server has exsit!"
+                                             << "serverName";
     QTest::newRow("address taken") << "gamma" << "10.0.0.2" << "9010" << "The IP of server has exsit!" << "ipFrame";
     // alpha comes first in name order and matches by address before beta matches by name.
     QTest::newRow("first stored server decides") << "beta" << "10.0.0.1" << "9010"
@@ -200,7 +203,7 @@ void TestModifyMatrixServerDlg::acceptedServerIsComplete()
     DialogDriver ui;
     QVERIFY(ui.open());
     ModifyMatrixServerDlg& dialog = ui.dialog;
-    ui.type(ui.name(), QStringLiteral("gamma"));
+    ui.type(ui.name(), QStringLiteral("gamma "));
     // 192, 168, nothing, 1: "." in the empty third field stays there, so click the fourth.
     ui.typeIp(QStringLiteral("192168."));
     QCOMPARE(QApplication::focusWidget(), ui.ip()->field(2));
@@ -212,7 +215,7 @@ void TestModifyMatrixServerDlg::acceptedServerIsComplete()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
     const MatrixServerInfo server = dialog.server();
-    QCOMPARE(server.serverName, QStringLiteral("gamma"));
+    QCOMPARE(server.serverName, QStringLiteral("gamma")); // without the blank typed after it
     QCOMPARE(server.serverIp, QStringLiteral("192.168.0.1"));
     QCOMPARE(server.serverPort, 9100);
     QVERIFY(!QUuid(server.serverUid).isNull());

@@ -52,6 +52,9 @@ private slots:
     void renameMovesButton();
     void removeKeepsSeparatorsBetweenButtons();
     void clickHidesThenAnnounces();
+    void naturalNameOrder_data();
+    void naturalNameOrder();
+    void currentServerIsMarked();
     void builtFromTheStore(); // last: it fills the store the others start from
 
 private:
@@ -91,6 +94,55 @@ void TestServerSelectWt::addKeepsNameOrderWithSeparators()
     auto* button = qobject_cast<QPushButton*>(strip.layout()->itemAt(0)->widget());
     QVERIFY(button->property("serverSelButton").toBool());
     QVERIFY(!button->property(ServerSelectWt::serverUidProperty).toString().isEmpty());
+}
+
+void TestServerSelectWt::naturalNameOrder_data()
+{
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("numbers by value") << QStringList{"Server 10", "Server 3", "Server 2"}
+                                      << QStringList{"Server 2", "-", "Server 3", "-", "Server 10"};
+    QTest::newRow("text, then number, then text") << QStringList{"Wall 2b", "wall 12", "Wall 2a"}
+                                                  << QStringList{"Wall 2a", "-", "Wall 2b", "-", "wall 12"};
+    QTest::newRow("case does not order") << QStringList{"c", "B", "a"} << QStringList{"a", "-", "B", "-", "c"};
+    QTest::newRow("leading zeros") << QStringList{"Hall 010", "Hall 9", "Hall 0"}
+                                   << QStringList{"Hall 0", "-", "Hall 9", "-", "Hall 010"};
+}
+
+void TestServerSelectWt::naturalNameOrder()
+{
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, shown);
+    ServerSelectWt strip;
+    for (const QString& name : added)
+        strip.addServerButton(makeServer(name, QString()));
+    QCOMPARE(layoutRows(strip), shown);
+}
+
+// The server the workspace shows stands out from the others, also after a rename.
+void TestServerSelectWt::currentServerIsMarked()
+{
+    ServerSelectWt strip;
+    strip.resize(150, strip.height());
+    const MatrixServerInfo b = makeServer(QStringLiteral("b"), QString());
+    for (const MatrixServerInfo& server : {makeServer(QStringLiteral("a"), QString()), b,
+                                           makeServer(QStringLiteral("c"), QString())})
+        strip.addServerButton(server);
+    strip.setCurrentServer(QStringLiteral("b"));
+    strip.show();
+    const auto colourAt = [&strip](int row) {
+        strip.layout()->activate(); // the buttons where the layout puts them now
+        return strip.grab().toImage().pixel(20, row * 31 + 15);
+    };
+    QCOMPARE(colourAt(0), colourAt(2));
+    QVERIFY(colourAt(1) != colourAt(0));
+
+    MatrixServerInfo renamed = b;
+    renamed.serverName = QStringLiteral("d");
+    strip.updateServerButton(renamed);
+    QVERIFY(colourAt(2) == colourAt(0)); // "d" is no longer the current name
+    strip.setCurrentServer(QStringLiteral("d"));
+    QVERIFY(colourAt(2) != colourAt(0));
 }
 
 void TestServerSelectWt::builtFromTheStore()

@@ -1,6 +1,8 @@
 #include "core/serverstore.h"
+#include "problemfile.h"
 
 #include <QSqlDatabase>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +87,11 @@ private slots:
     void hostileTextsAreStoredExactly_data();
     void hostileTextsAreStoredExactly();
     void unopenableDatabaseLeavesEverythingInert();
+    void troubledFileIsToldAndLeftAsItIs_data();
+    void troubledFileIsToldAndLeftAsItIs();
+    void lockedFileIsReadOnceFree_data();
+    void lockedFileIsReadOnceFree();
+    void failedSaveChangesNothing();
 
 private:
     std::unique_ptr<ServerStore> openStore(const QString& invoker = QStringLiteral("alarmclient"),
@@ -304,6 +311,104 @@ void TestServerStore::unopenableDatabaseLeavesEverythingInert()
     QCOMPARE(store->serverCount(), 0);
     store->updateServer(makeServer(QStringLiteral("b"), QStringLiteral("10.0.0.2")));
     QCOMPARE(store->serverCount(), 0);
+}
+
+Q_DECLARE_METATYPE(ProblemFile::Problem)
+Q_DECLARE_METATYPE(ServerStore::State)
+
+void TestServerStore::troubledFileIsToldAndLeftAsItIs_data()
+{
+    QTest::addColumn<ProblemFile::Problem>("problem");
+    QTest::addColumn<ServerStore::State>("state");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<QString>("told"); // what the notice says besides the file's name
+    QTest::newRow("truncated") << ProblemFile::Truncated << ServerStore::State::Unreadable << 0 << "damaged";
+    QTest::newRow("pages overwritten") << ProblemFile::PagesOverwritten << ServerStore::State::Unreadable << 0
+                                       << "damaged";
+    QTest::newRow("broken header") << ProblemFile::BrokenHeader << ServerStore::State::Unreadable << 0 << "damaged";
+    QTest::newRow("locked") << ProblemFile::LockedExclusive << ServerStore::State::Locked << 0
+                            << "locked by another program";
+    QTest::newRow("being written") << ProblemFile::BeingWritten << ServerStore::State::Busy << 1
+                                   << "Another program is writing";
+    QTest::newRow("read-only file") << ProblemFile::ReadOnlyFile << ServerStore::State::ReadOnly << 1
+                                    << "cannot be written";
+    QTest::newRow("read-only folder") << ProblemFile::ReadOnlyFolder << ServerStore::State::ReadOnly << 1
+                                      << "cannot be written";
+}
+
+// The operator learns what is wrong with the file at once, sees what could be read, and
+// nothing is written to it: not at start-up, not when a server is added, changed or deleted.
+void TestServerStore::troubledFileIsToldAndLeftAsItIs()
+{
+    QFETCH(ProblemFile::Problem, problem);
+    QFETCH(ServerStore::State, state);
+    QFETCH(int, listed);
+    QFETCH(QString, told);
+    ProblemFile file(dbFile(), problem, QStringLiteral("alarmclient"), QStringLiteral("platformA"));
+    if (!file.holds())
+        QSKIP("this file system cannot make a file read-only");
+
+    QElapsedTimer startUp;
+    startUp.start();
+    auto store = openStore();
+    QVERIFY2(startUp.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(startUp.elapsed())));
+
+    QCOMPARE(store->state(), state);
+    QVERIFY(!store->canSave());
+    QCOMPARE(store->serverCount(), listed);
+    QVERIFY(store->notice().contains(told));
+    QVERIFY(store->notice().contains(QDir::toNativeSeparators(dbFile())));
+
+    QVERIFY(!store->addServer(makeServer(QStringLiteral("Annex"), QStringLiteral("10.0.0.2"))));
+    QCOMPARE(store->lastError(), store->notice()); // the operator is told why
+    MatrixServerInfo renamed = store->serverByName(QStringLiteral("Lobby"));
+    renamed.serverName = QStringLiteral("Hall");
+    QVERIFY(!store->updateServer(renamed));
+    store->deleteServer(QStringLiteral("Lobby"));
+    QCOMPARE(store->serverCount(), listed);
+    store.reset();
+    QCOMPARE(file.bytesNow(), file.bytes());
+}
+
+void TestServerStore::lockedFileIsReadOnceFree_data()
+{
+    QTest::addColumn<ProblemFile::Problem>("problem");
+    QTest::newRow("locked") << ProblemFile::LockedExclusive;
+    QTest::newRow("being written") << ProblemFile::BeingWritten;
+}
+
+void TestServerStore::lockedFileIsReadOnceFree()
+{
+    QFETCH(ProblemFile::Problem, problem);
+    ProblemFile file(dbFile(), problem, QStringLiteral("alarmclient"), QStringLiteral("platformA"));
+    auto store = openStore();
+    QVERIFY(store->needsRetry());
+    QVERIFY(!store->retry()); // still held: no change
+
+    file.release();
+    QVERIFY(store->retry());
+    QCOMPARE(store->state(), ServerStore::State::Writable);
+    QVERIFY(store->notice().isEmpty());
+    QCOMPARE(store->serverByName(QStringLiteral("Lobby")).serverUid, QStringLiteral("{lobby}"));
+    QVERIFY(store->addServer(makeServer(QStringLiteral("Annex"), QStringLiteral("10.0.0.2"))));
+    store.reset();
+    QCOMPARE(openStore()->serverCount(), 2);
+}
+
+// A file that turns read-only after start-up: the save fails, says why, and the list stays.
+void TestServerStore::failedSaveChangesNothing()
+{
+    auto store = openStore();
+    QVERIFY(store->addServer(makeServer(QStringLiteral("Lobby"), QStringLiteral("10.0.0.1"))));
+    ReadOnlyPath readOnly(m_dir->path());
+    if (!readOnly.isReadOnly())
+        QSKIP("this file system cannot make a folder read-only");
+
+    QVERIFY(!store->addServer(makeServer(QStringLiteral("Annex"), QStringLiteral("10.0.0.2"))));
+    QVERIFY(store->lastError().contains(QDir::toNativeSeparators(dbFile())));
+    QCOMPARE(store->state(), ServerStore::State::ReadOnly);
+    QCOMPARE(store->serverCount(), 1);
+    QVERIFY(store->serverByName(QStringLiteral("Annex")).serverUid.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)

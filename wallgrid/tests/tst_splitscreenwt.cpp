@@ -1,8 +1,11 @@
 // The split pop-up and the operation buttons box on their own.
+#include "core/wallgridinit.h"
+#include "looks.h"
 #include "stage/matrixoperbuttonsbox.h"
 #include "stage/splitscreenwt.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,12 +17,20 @@ class TestSplitScreenWt : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void choiceIsAnnouncedAndHides_data();
     void choiceIsAnnouncedAndHides();
     void losingTheFocusHides();
     void buttonRows_data();
     void buttonRows();
+    void labelsStandOut_data();
+    void labelsStandOut();
 };
+
+void TestSplitScreenWt::initTestCase()
+{
+    ZOCOMMON::ZoSingleton<WallgridInit>::_instance(); // the style sheet gives the pop-up its look
+}
 
 void TestSplitScreenWt::choiceIsAnnouncedAndHides_data()
 {
@@ -74,6 +85,26 @@ void TestSplitScreenWt::buttonRows()
     QCOMPARE(box.findChild<QWidget*>("arrangeStateWt")->isVisible(), !normalShown);
     QCOMPARE(box.findChildren<QPushButton*>().size(), 9);
     QCOMPARE(box.arrangeScreenBt()->size(), QSize(73, 39));
+}
+
+void TestSplitScreenWt::labelsStandOut_data()
+{
+    choiceIsAnnouncedAndHides_data();
+}
+
+// Each count can be read against the pop-up's background.
+void TestSplitScreenWt::labelsStandOut()
+{
+    QFETCH(int, count);
+    SplitScreenWt popup;
+    popup.show();
+    const auto labels = popup.findChildren<QLabel*>();
+    QLabel* label = nullptr;
+    for (QLabel* candidate : labels)
+        label = candidate->text() == QString::number(count) ? candidate : label;
+    QVERIFY(label);
+    const double contrast = inkContrast(popup.grab().toImage(), label->geometry());
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1").arg(contrast)));
 }
 
 QTEST_MAIN(TestSplitScreenWt)

@@ -6,14 +6,13 @@
 #include "stage/channeltreewt.h"
 #include "stage/channelwt.h"
 #include "invokedtest.h"
-#include "servers/ipaddressframe.h"
 #include "core/mainwindow.h"
 #include "stage/matrixcellforadjustnum.h"
 #include "stage/matrixcellforadjustvideo.h"
 #include "matrixsimprocess.h"
+#include "operatorwindow.h"
 #include "messageboxcatcher.h"
 #include "modalanswer.h"
-#include "servers/modifymatrixserverdlg.h"
 #include "stage/setcellchannelsdlg.h"
 #include "stage/slideshowtours.h"
 #include "widgets/waitdialog.h"
@@ -24,9 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,10 +50,7 @@ QJsonObject screenAt(const QJsonObject& state, int position)
 
 QStringList channelNames(const QJsonObject& screen)
 {
-    QStringList names;
-    for (const QJsonValue& channel : screen.value("channels").toArray())
-        names << channel.toObject().value("name").toString();
-    return names;
+    return OperatorWindow::channelNames(screen);
 }
 
 void publishChannels(int count, const QString& suffix = QString())
@@ -64,11 +58,7 @@ void publishChannels(int count, const QString& suffix = QString())
     QList<ChannelInfo> channels;
     for (int c = 0; c < count; ++c)
         channels << ChannelInfo{QStringLiteral("dev"), c, QStringLiteral("Camera %1%2").arg(c + 1).arg(suffix), QStringLiteral("g")};
-    auto& chanbook = ZOCOMMON::ZoSingleton<Chanbook>::_instance();
-    chanbook.beginWrite();
-    chanbook.addAllGroups({GroupInfo{QStringLiteral("g"), QStringLiteral("Lobby") + suffix, QString()}});
-    chanbook.addAllChannels(channels);
-    chanbook.endWrite();
+    OperatorWindow::publishChannels({GroupInfo{QStringLiteral("g"), QStringLiteral("Lobby") + suffix, QString()}}, channels);
 }
 
 // The video windows a cell shows: new ones show once the event loop ran, replaced ones
@@ -116,27 +106,24 @@ private slots:
 
 private:
     template <typename T = QWidget>
-    T* widget(const char* name) const
-    {
-        T* found = m_window->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qWarning("no widget %s", name);
-        return found;
-    }
-    QPushButton* button(const char* name) const { return widget<QPushButton>(name); }
-    AdjustMatrixCellVideoWt* videoGrid() const { return widget<AdjustMatrixCellVideoWt>("adjustMatrixCellVideoWt"); }
-    AdjustMatrixCellNumWt* numberGrid() const { return widget<AdjustMatrixCellNumWt>("adjustMatrixCellNumWt"); }
-    void addServer(const QString& name, const QString& ip, quint16 port);
+    T* widget(const char* name) const { return m_op->widget<T>(name); }
+    QPushButton* button(const char* name) const { return m_op->button(name); }
+    AdjustMatrixCellVideoWt* videoGrid() const { return m_op->videoGrid(); }
+    AdjustMatrixCellNumWt* numberGrid() const { return m_op->numberGrid(); }
+    void addServer(const QString& name, const QString& ip, quint16 port) { m_op->addServer(name, ip, port); }
     void connectToWall();
     void clickCell(int index);
-    // A press-move-release on the main window's own window, as a real drag arrives.
-    void mouse(QEvent::Type type, QWidget* target, Qt::MouseButton button, Qt::MouseButtons buttons);
-    QJsonObject dump();
+    void mouse(QEvent::Type type, QWidget* target, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        m_op->mouse(type, target, button, buttons);
+    }
+    QJsonObject dump() { return OperatorWindow::dump(m_sim->port()); }
     void setChannels(int count, bool slideShow, const QString& split = "1", const QString& interval = "30");
 
     QTemporaryDir m_programDir;
     std::unique_ptr<MatrixSimProcess> m_sim;
     MainWindow* m_window = nullptr;
+    std::unique_ptr<OperatorWindow> m_op;
 };
 
 void TestWallgridEndToEnd::initTestCase()
@@ -152,6 +139,7 @@ void TestWallgridEndToEnd::initTestCase()
     m_window = new MainWindow;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_op = std::make_unique<OperatorWindow>(m_window);
 }
 
 void TestWallgridEndToEnd::cleanupTestCase()
@@ -167,17 +155,6 @@ void TestWallgridEndToEnd::startsWithNothingToOperate()
     QVERIFY(!widget("matrixOperBtsBox")->isEnabled());
     QCOMPARE(button("serverSelBt")->text(), QString());
     QVERIFY(!widget("serverInfoLabel")->isVisible());
-}
-
-void TestWallgridEndToEnd::addServer(const QString& name, const QString& ip, quint16 port)
-{
-    whenModal<ModifyMatrixServerDlg>([=](ModifyMatrixServerDlg* dialog) {
-        dialog->findChild<QLineEdit*>("serverName")->setText(name);
-        dialog->findChild<IpAddressFrame*>("ipFrame")->setText(ip);
-        dialog->findChild<QLineEdit*>("serverPort")->setText(QString::number(port));
-        dialog->findChild<QPushButton*>("saveBt")->click();
-    });
-    QTest::mouseClick(button("serverAddBt"), Qt::LeftButton);
 }
 
 void TestWallgridEndToEnd::addServer()
@@ -219,31 +196,10 @@ void TestWallgridEndToEnd::connectBuildsTheGridFromTheReport()
     QTRY_VERIFY(m_sim->state().value("enabled").toBool()); // the wall was switched on
 }
 
-void TestWallgridEndToEnd::mouse(QEvent::Type type, QWidget* target, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    const QPoint inWindow = target->mapTo(m_window, target->rect().center());
-    QMouseEvent event(type, inWindow, m_window->mapToGlobal(inWindow), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(m_window->windowHandle(), &event);
-}
-
 void TestWallgridEndToEnd::clickCell(int index)
 {
-    QWidget* cell = videoGrid()->findMatrixCell(index);
-    if (!cell) {
+    if (!m_op->clickCell(index))
         QTest::qFail("no such cell", __FILE__, __LINE__);
-        return;
-    }
-    mouse(QEvent::MouseButtonPress, cell, Qt::LeftButton, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, cell, Qt::LeftButton, Qt::NoButton);
-}
-
-QJsonObject TestWallgridEndToEnd::dump()
-{
-    QProcess process;
-    process.start(QStringLiteral(MATRIXSIM_BINARY), {"--dump", "--port", QString::number(m_sim->port())});
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return QJsonObject();
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 
 void TestWallgridEndToEnd::arrangeWithOneSwapAndSave()

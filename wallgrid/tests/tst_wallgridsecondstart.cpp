@@ -41,12 +41,13 @@ void TestWallgridSecondStart::startShowsTheWindowCentred()
 {
     QVERIFY2(!g_app->isRunning(), "another Wallgrid of this user is running");
     QVERIFY(!window());
-    QVERIFY(ZOCOMMON::ZoSingleton<WallgridInit>::_instance().startApplication(*g_app));
+    QVERIFY(!ZOCOMMON::ZoSingleton<WallgridInit>::_instance().startApplication(*g_app)); // runs on
     MainWindow* main = window();
     QVERIFY(main);
     QVERIFY(main->isVisible());
     const QRect desktop = QApplication::desktop()->geometry();
-    QCOMPARE(main->pos(), QPoint(int((desktop.width() - 1024) * 0.5), int((desktop.height() - 768) * 0.5)));
+    // Centred, but never past the desktop's top-left corner (the offscreen desktop is smaller).
+    QCOMPARE(main->pos(), QPoint(qMax(0, int((desktop.width() - 1024) * 0.5)), qMax(0, int((desktop.height() - 768) * 0.5))));
 }
 
 void TestWallgridSecondStart::secondStartShowsTheHiddenWindow()

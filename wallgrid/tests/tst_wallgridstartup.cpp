@@ -1,5 +1,6 @@
 #include "processstatus.h"
 #include "programcopy.h"
+#include "readonlypath.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@ private slots:
     void firstInstanceCreatesDatabaseAndRunsUntilTerminated();
     void wrongArgumentStartBesideCorrectOneLeavesItRunning();
     void terminatedDuringStartUpEndsCleanly();
+    void unusableTemporaryFolderIsToldAndFails();
 };
 
 namespace {
@@ -89,8 +91,8 @@ void TestWallgridStartup::terminatedDuringStartUpEndsCleanly()
     QTemporaryDir dir;
     const QString program = copyProgramTo(dir.path());
     QVERIFY(!program.isEmpty());
-    // Holding the database locked keeps the program in its start-up (the server store waits
-    // for the lock), after the SDK has started.
+    // Holding the database locked, the program meets it in its start-up, after the SDK has
+    // started, and tells the operator in a message box.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("WallgridDB")));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
@@ -115,6 +117,33 @@ void TestWallgridStartup::terminatedDuringStartUpEndsCleanly()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+}
+
+// Without its single-instance lock the program cannot know whether another one runs: it
+// says why at once (here read from standard error, the message box stays open) and, once
+// that box is closed (by SIGTERM here), ends with a failure code.
+void TestWallgridStartup::unusableTemporaryFolderIsToldAndFails()
+{
+    QTemporaryDir dir;
+    const QString program = copyProgramTo(dir.path());
+    QVERIFY(!program.isEmpty());
+    const UnwritableTemporaryFolder temporaryFolder;
+    if (!temporaryFolder.isReadOnly())
+        QSKIP("this file system cannot make a folder read-only");
+
+    QProcess process;
+    temporaryFolder.giveTo(process);
+    process.start(program, kInvoker);
+    QVERIFY(process.waitForStarted());
+    QByteArray told;
+    QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("lock"), 4000);
+    QVERIFY2(told.contains(QFile::encodeName(temporaryFolder.path())), told.constData());
+    QVERIFY(catchesSignal(process.processId(), SIGTERM));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!QDir(dir.path()).exists(QStringLiteral("WallgridDB"))); // it went no further
 }
 
 QTEST_GUILESS_MAIN(TestWallgridStartup)

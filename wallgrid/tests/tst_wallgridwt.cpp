@@ -65,7 +65,11 @@ private slots:
     void reportWithTooFewScreensLeavesCellsUnnumbered();
     void cancelArrangingKeepsThePreviousGrid();
     void backReopensTheArrangeDialog();
-    void deletingServers();
+    void buttonRowFitsWithItsSeparators_data();
+    void buttonRowFitsWithItsSeparators();
+    void resetLayout_data();
+    void resetLayout();
+    void deletingServers(); // the last: no server is left
 
 private:
     QPushButton* button(const char* name) const { return m_workspace->findChild<QPushButton*>(QLatin1String(name)); }
@@ -211,6 +215,7 @@ void TestWallgridWt::reportWithTooFewScreensLeavesCellsUnnumbered()
 
 void TestWallgridWt::cancelArrangingKeepsThePreviousGrid()
 {
+    MessageBoxCatcher resetConfirmation; // Reset Layout, at the end, asks first
     connectWith(report(2, 3));
     const int secondRowY = videoGrid()->findMatrixCell(3)->y();
     QVERIFY(secondRowY > 0);
@@ -275,6 +280,58 @@ void TestWallgridWt::deletingServers()
     for (const char* name : {"serverSelBt", "serverConnectBt", "serverEditBt", "serverDeleteBt"})
         QVERIFY2(!button(name)->isEnabled(), name);
     QVERIFY(button("serverAddBt")->isEnabled());
+}
+
+void TestWallgridWt::buttonRowFitsWithItsSeparators_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("the main window's") << 1024;
+    QTest::newRow("wide") << 1456;
+}
+
+// Every separator of the operation buttons shows whole, the last one too, clear of the
+// workspace's edge.
+void TestWallgridWt::buttonRowFitsWithItsSeparators()
+{
+    QFETCH(int, width);
+    m_workspace->resize(width, 500);
+    connectWith(report(1, 1));
+    QTRY_COMPARE(m_workspace->width(), width);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (int i = 1; i <= 7; ++i) {
+        auto* separator = m_workspace->findChild<QWidget*>(QStringLiteral("spliteWt_%1").arg(i));
+        QVERIFY(separator && separator->isVisible());
+        const QRect shown(separator->mapTo(m_workspace, QPoint(0, 0)), separator->size());
+        QVERIFY2(shown.width() == 2 && shown.right() < m_workspace->width() - 2,
+                 qPrintable(QStringLiteral("spliteWt_%1 at x %2, %3 wide").arg(i).arg(shown.x()).arg(shown.width())));
+    }
+}
+
+void TestWallgridWt::resetLayout_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("windows"); // in each cell afterwards
+    QTest::newRow("confirmed: one window each") << int(MessageBox::Ok) << 1;
+    QTest::newRow("cancelled: as it was") << int(MessageBox::Cancel) << 9;
+}
+
+void TestWallgridWt::resetLayout()
+{
+    QFETCH(int, answer);
+    QFETCH(int, windows);
+    connectWith(report(2, 3)); // every screen split into 9
+    rec::clearCalls();
+    MessageBoxCatcher catcher(answer);
+    QTest::mouseClick(button("resetLayoutBt"), Qt::LeftButton);
+    QCOMPARE(catcher.texts.size(), 1);
+
+    QStringList sent;
+    for (int index = 0; index < 6 && windows == 1; ++index)
+        sent << QStringLiteral("splitScreen(%1,1)").arg(index);
+    QCOMPARE(recordedCalls(), sent);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the windows that went
+    for (int index = 0; index < 6; ++index)
+        QCOMPARE(videoGrid()->findMatrixCell(index)->findChildren<ChannelWt*>().size(), windows);
 }
 
 int main(int argc, char* argv[])

@@ -140,6 +140,7 @@ int main(int argc, char* argv[])
     }
     ServerSelectWt strip;
     strip.resize(160, strip.height());
+    strip.setCurrentServer(names.at(1)); // the one the workspace shows
     ok = save(strip, output.filePath(QStringLiteral("server-strip.png"))) && ok;
 
     ok = saveVideoGrid(output.filePath(QStringLiteral("video-grid.png"))) && ok;

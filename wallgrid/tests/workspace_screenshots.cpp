@@ -13,6 +13,7 @@
 #include "matrixsimprocess.h"
 #include "modalanswer.h"
 #include "stage/setcellchannelsdlg.h"
+#include "stage/splitscreenwt.h"
 #include "servertestdata.h"
 #include "core/wallgridbusiness.h"
 #include "core/wallgridinit.h"
@@ -151,6 +152,12 @@ int main(int argc, char* argv[])
     driver.clickCell(5);
     QTest::qWait(500); // the server has written its state
     bool ok = save(window, output.filePath("main-window.png"));
+
+    driver.button("splitCellBt")->click();
+    auto* splitPopup = window.findChild<SplitScreenWt*>();
+    ok = splitPopup && save(*splitPopup, output.filePath("split-popup.png")) && ok;
+    if (splitPopup)
+        splitPopup->hide();
 
     relaydesk::WallWindow wallWindow(stateFile, QStringLiteral("127.0.0.1:%1").arg(sim.port()));
     wallWindow.start();

@@ -37,15 +37,20 @@ bool store(const QString& database, const QString& invoker, const QString& platf
 {
     ServerStore servers(invoker, platform);
     servers.open(database);
-    if (!servers.isOpen())
+    if (!servers.canSave()) {
+        err() << servers.notice() << "\n";
         return false;
+    }
+    bool saved = false;
     if (std::optional<MatrixServerInfo> stored = storedAt(servers, wanted.serverIp)) {
         stored->serverPort = wanted.serverPort;
-        servers.updateServer(*stored);
+        saved = servers.updateServer(*stored);
     } else {
-        servers.addServer(wanted);
+        saved = servers.addServer(wanted);
     }
-    return true;
+    if (!saved && !servers.lastError().isEmpty())
+        err() << servers.lastError() << "\n";
+    return saved;
 }
 
 bool readsBack(const QString& database, const QString& invoker, const QString& platform,

@@ -25,8 +25,13 @@ public:
     QString id() const { return m_id; }
 
     // True when another live process of this user holds the same id; otherwise this process
-    // claims it (if it has not already) and becomes the running instance.
+    // claims it (if it has not already) and becomes the running instance. Also true when the
+    // id can be neither claimed nor found held (the lock file cannot be made, say, in an
+    // unwritable temporary folder): then errorString() says why, and no other instance is
+    // known to run.
     bool isRunning();
+    // Why the id could not be claimed; empty when it was, or when another instance holds it.
+    QString errorString() const { return m_error; }
 
     // Sends text to the running instance; true once it has taken the message.
     // Waits at most timeout milliseconds in all.
@@ -44,4 +49,5 @@ private:
     QLockFile* m_lock = nullptr;
     QLocalServer* m_server = nullptr;
     bool m_primary = false;
+    QString m_error;
 };

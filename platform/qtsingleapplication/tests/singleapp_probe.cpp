@@ -2,6 +2,8 @@
 //   first instance:  prints "primary", then every message it receives, one per line
 //   later instances: prints "running", sends each remaining argument and prints
 //                    "sent" or "not taken" for each; exits 0
+//   when the id can be neither claimed nor found held: prints "unavailable" and the reason;
+//                    exits 3
 // singleapp_probe ID --never-ask
 //   builds the application object, prints "built" and runs without asking isRunning()
 #include "qtsingleapplication.h"
@@ -17,6 +19,10 @@ int main(int argc, char* argv[])
         std::printf("built\n");
         std::fflush(stdout);
         return app.exec();
+    }
+    if (app.isRunning() && !app.errorString().isEmpty()) {
+        std::printf("unavailable\n%s\n", qPrintable(app.errorString()));
+        return 3;
     }
     if (app.isRunning()) {
         std::printf("running\n");

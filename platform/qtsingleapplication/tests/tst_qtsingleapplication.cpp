@@ -1,3 +1,5 @@
+#include "readonlypath.h"
+
 #include <QProcess>
 #include <QTest>
 #include <QUuid>
@@ -14,6 +16,7 @@ private slots:
     void killedInstanceDoesNotBlockNextStart();
     void idIsClaimedOnlyWhenAsked();
     void differentIdsDoNotMeet();
+    void unusableTemporaryFolderIsNoOtherInstance();
 
 private:
     static QString newId() { return QStringLiteral("probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -102,6 +105,23 @@ void TestQtSingleApplication::differentIdsDoNotMeet()
     second.kill();
     first.waitForFinished();
     second.waitForFinished();
+}
+
+// The lock file cannot be made: that is not another instance, and the process is told so
+// at once instead of handing its message to nobody.
+void TestQtSingleApplication::unusableTemporaryFolderIsNoOtherInstance()
+{
+    const UnwritableTemporaryFolder temporaryFolder;
+    if (!temporaryFolder.isReadOnly())
+        QSKIP("this file system cannot make a folder read-only");
+    QProcess process;
+    temporaryFolder.giveTo(process);
+    process.start(QStringLiteral(PROBE_BINARY), {newId(), QStringLiteral("hello")});
+    QVERIFY(process.waitForFinished(15000));
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("unavailable"));
+    QVERIFY2(lines.value(1).contains(temporaryFolder.path()), qPrintable(lines.value(1)));
+    QCOMPARE(process.exitCode(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestQtSingleApplication)

@@ -134,6 +134,13 @@ GREY = (150, 150, 150, 255)
 TRANSPARENT = (0, 0, 0, 0)
 
 
+def dimmed(image, opacity=0.35):
+    """The disabled look of an image: grey and faint, so that it reads as not available."""
+    grey = image.convert("LA").convert("RGBA")
+    grey.putalpha(image.getchannel("A").point(lambda a: int(a * opacity)))
+    return grey
+
+
 def button_states(name, paint, size, folder, states=("normal", "hover", "pressed")):
     """One image per state; paint(draw, k, state) draws at SUPERSAMPLE scale k."""
     for state in states:
@@ -191,12 +198,14 @@ def icon_button(name, folder, size, paint_icon, states=("normal", "hover")):
         draw.rounded_rectangle((0, 0, size[0] * k - 1, size[1] * k - 1), radius=4 * k, fill=state_fill(state))
         paint_icon(draw, k)
     button_states(name, paint, size, folder, states)
+    save(dimmed(smooth(size, lambda d, k: paint(d, k, "normal"))), os.path.join(folder, "%s_disabled.png" % name))
 
 
 def make_workspace_images():
     folder = "wallgridWt"
     save(gradient((64, 39), (10, 60, 110, 255), (4, 36, 70, 255)), os.path.join(folder, "bottomPanel.png"))
-    for state, colour in (("normal", BLUE), ("hover", (0, 119, 224, 255)), ("pressed", (0, 149, 255, 255))):
+    for state, colour in (("normal", BLUE), ("hover", (0, 119, 224, 255)), ("pressed", (0, 149, 255, 255)),
+                          ("disabled", (70, 90, 110, 255))):
         image = Image.new("RGBA", (16, 16), colour)
         ImageDraw.Draw(image).rectangle((0, 0, 15, 15), outline=LIGHT_BLUE)
         save(image, os.path.join(folder, "serverSelBt_%s.png" % state))
@@ -235,7 +244,10 @@ def make_workspace_images():
 
 def make_split_images():
     folder = "splitScreen"
-    save(dialog_body(119, 75, 0), os.path.join(folder, "splitScreenWt.png"))
+    # A dark panel like the bar it opens from, so that its white labels read.
+    panel = Image.new("RGBA", (119, 75), DARK_BLUE)
+    ImageDraw.Draw(panel).rectangle((0, 0, 118, 74), outline=LIGHT_BLUE)
+    save(panel, os.path.join(folder, "splitScreenWt.png"))
     for count in (1, 4, 9, 16, 25, 36):
         n = int(count ** 0.5)
         for suffix, colour in (("", BLUE), ("_hover", (0, 149, 255, 255))):
@@ -271,10 +283,15 @@ def make_control_images():
     background = Image.new("RGBA", (40, 24), WHITE)
     ImageDraw.Draw(background).rectangle((0, 0, 39, 23), outline=BORDER_GREY)
     save(background, os.path.join(folder, "comBx_background.png"))
+    def arrow(colour):
+        return lambda draw, k: draw.polygon([(6 * k, 7 * k), (14 * k, 7 * k), (10 * k, 12 * k)], fill=colour)
     for state, colour in (("normal", GREY), ("hover", BLUE), ("pressed", DARK_BLUE)):
-        def arrow(draw, k, colour=colour):
-            draw.polygon([(6 * k, 7 * k), (14 * k, 7 * k), (10 * k, 12 * k)], fill=colour)
-        save(smooth((20, 18), arrow), os.path.join(folder, "comBx_%s.png" % state))
+        save(smooth((20, 18), arrow(colour)), os.path.join(folder, "comBx_%s.png" % state))
+    # Disabled: the light grey of disabled line edits.
+    background = Image.new("RGBA", (40, 24), (232, 232, 232, 255))
+    ImageDraw.Draw(background).rectangle((0, 0, 39, 23), outline=BORDER_GREY)
+    save(background, os.path.join(folder, "comBx_background_disabled.png"))
+    save(dimmed(smooth((20, 18), arrow(GREY))), os.path.join(folder, "comBx_disabled.png"))
     for direction in ("up", "down"):
         for state, colour in (("normal", (110, 110, 110, 255)), ("hover", BLUE)):
             def tri(draw, k, colour=colour, direction=direction):
