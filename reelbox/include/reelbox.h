@@ -107,6 +107,7 @@ typedef struct RB_VideoParams {
     int ppsLength;            /* 0 if none */
     const unsigned char *sps; /* one SPS NAL unit without start code */
     const unsigned char *pps; /* one PPS NAL unit without start code */
+    /* H.265 has no VPS here: the package takes the one the stream carries. */
 } RB_VideoParams;
 
 /* Input of RB_PackageOneFrame. A video frame (one access unit, frames in decode order;

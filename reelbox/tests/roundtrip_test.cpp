@@ -77,11 +77,9 @@ protected:
             if (isSps || isPps || (h265 && t == REELBOX::nal::kH265Vps))
                 prefix.push_back(nal);
         }
-        // Parameters given at open are the SPS and the PPS: the index keeps them as they are,
-        // the H.265 "hvcC" stays empty without a VPS.
-        m_indexPrefix = c.paramsAtOpen ? NalList{sps, pps} : prefix;
-        if (c.paramsAtOpen && h265)
-            prefix.clear();
+        // Parameters given at open are the SPS and the PPS: the index keeps them as they are;
+        // the H.265 VPS, which only the stream carries, is taken from it in front of them.
+        m_indexPrefix = c.paramsAtOpen && !h265 ? NalList{sps, pps} : prefix;
 
         for (const Bytes &unit : m_units) {
             NalList nals = nalsOf(unit.data(), unit.size());

@@ -128,11 +128,20 @@ TEST(FfmpegHvcc, EqualsTheRecordOfFfmpegsMuxer)
 // Streams as x264/x265 write them (B-frames, open GOP, delimiters, SEI, slices), fed in
 // decode order with their capture times in presentation order, as `reelbox pack` derives
 // them: the MP4 decodes to the very frames of the elementary stream, with the stream's
-// duration and without timestamp complaints.
+// duration and without timestamp complaints. The SPS and PPS may also be given at open, as a
+// recorder that learnt them from the camera's session description does (an H.265 VPS it
+// does not learn that way: only the stream carries it, maybe not from the first frame on).
+enum class Opening {
+    Nothing,         // every parameter set comes from the stream
+    SpsPps,          // the stream's first SPS and PPS given to RB_OpenPackage
+    SpsPpsVpsLater,  // as SpsPps, and the first access unit comes without its VPS
+};
+
 struct CameraCase {
     const char *file;
     VideoCodec codec;
     bool ownParameterSetFrames; // parameter sets sent as frames of their own
+    Opening opening = Opening::Nothing;
 };
 
 class CameraStreams : public ::testing::TestWithParam<CameraCase>
@@ -149,6 +158,14 @@ protected:
         params.width = 160;
         params.height = 120;
         params.frameRate = 25;
+        const Bytes sps = firstUnit(stream, c.codec == VideoCodec::H265 ? nal::kH265Sps : nal::kH264Sps);
+        const Bytes pps = firstUnit(stream, c.codec == VideoCodec::H265 ? nal::kH265Pps : nal::kH264Pps);
+        if (c.opening != Opening::Nothing) {
+            params.sps = sps.data();
+            params.spsLength = int(sps.size());
+            params.pps = pps.data();
+            params.ppsLength = int(pps.size());
+        }
         RB_Package *package =
             RB_OpenPackage(&params, 1, 0, mp4.c_str(), kix.c_str(),
                            c.codec == VideoCodec::H265 ? RB_VIDEO_H265 : RB_VIDEO_H264);
@@ -162,6 +179,17 @@ protected:
         return units.size();
     }
 
+    // The first NAL unit of this type in the stream (without start code).
+    Bytes firstUnit(const Bytes &stream, int type) const
+    {
+        for (const NalSpan &n : splitNalUnits(stream.data(), stream.size())) {
+            if (nal::type(GetParam().codec, stream[n.begin]) == type)
+                return Bytes(stream.begin() + long(n.begin), stream.begin() + long(n.end));
+        }
+        ADD_FAILURE() << "no unit of type " << type;
+        return Bytes{};
+    }
+
     // The access unit as one frame, or its leading parameter sets each as a frame of its
     // own followed by the rest.
     std::vector<Bytes> frames(const Bytes &stream, const ByteSpan &unit) const
@@ -170,10 +198,12 @@ protected:
         std::vector<Bytes> out(1);
         for (const NalSpan &n : splitNalUnits(stream.data() + unit.begin, unit.end - unit.begin)) {
             const auto nal = stream.begin() + long(unit.begin);
+            const int type = nal::type(c.codec, nal[long(n.begin)]);
+            if (c.opening == Opening::SpsPpsVpsLater && unit.begin == 0 && type == nal::kH265Vps)
+                continue;
             Bytes &frame = out.back();
             frame.insert(frame.end(), {0, 0, 0, 1});
             frame.insert(frame.end(), nal + long(n.begin), nal + long(n.end));
-            const int type = nal::type(c.codec, nal[long(n.begin)]);
             if (c.ownParameterSetFrames && nal::isParameterSet(c.codec, type))
                 out.emplace_back();
         }
@@ -303,11 +333,20 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraCase{"h265_open_gop.h265", VideoCodec::H265, false},
                       CameraCase{"h265_aud.h265", VideoCodec::H265, false},
                       CameraCase{"h265_sei.h265", VideoCodec::H265, false},
-                      CameraCase{"h265_slices.h265", VideoCodec::H265, false}),
+                      CameraCase{"h265_slices.h265", VideoCodec::H265, false},
+                      CameraCase{"h264_bframes.h264", VideoCodec::H264, false, Opening::SpsPps},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, false, Opening::SpsPps},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, true, Opening::SpsPps},
+                      CameraCase{"h265_aud.h265", VideoCodec::H265, false, Opening::SpsPps},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, false, Opening::SpsPpsVpsLater},
+                      CameraCase{"h265_aud.h265", VideoCodec::H265, true, Opening::SpsPpsVpsLater}),
     [](const ::testing::TestParamInfo<CameraCase> &info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
-        return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "");
+        return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "") +
+               (info.param.opening == Opening::SpsPps           ? "_sets_at_open"
+                : info.param.opening == Opening::SpsPpsVpsLater ? "_sets_at_open_vps_later"
+                                                                : "");
     });
 
 // Interlaced streams coded as field pictures (PAFF): `reelbox pack` stores each frame's two

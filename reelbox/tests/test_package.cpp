@@ -357,16 +357,70 @@ TEST_F(PackageTest, H265OpenedWithSpsAndPpsOnlyHasAnEmptyHvcc)
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(entry.payload() + 43), 11), "HEVC Coding");
 }
 
-// Opened with SPS and PPS only, an H.265 package has no place for a VPS: a frame of one is
-// refused rather than reported as kept; those it holds are taken.
+const Bytes kH265Vps = {0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF};
+const Bytes kH265Idr = {0x26, 0x01, 0xAF, 0x0C, 0x50};
+const Bytes kH265P = {0x02, 0x01, 0xD0, 0x0C, 0x80};
+
+// A frame of parameter sets says whether the package keeps them: opened with SPS and PPS
+// only, an H.265 package takes a VPS from the stream; a frame without any is refused.
 TEST_F(PackageTest, ParameterSetFramesSayWhetherTheyWereKept)
 {
-    const Bytes vps = {0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF};
+    const Bytes sei = {0x4E, 0x01, 0x05, 0x01, 0x00, 0x80};
     RB_Package *package = open(h265WithoutVps());
-    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({vps}), 0), 0);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kH265Vps}), 0), 1);
     EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({kH265Sps, kH265Pps}), 0), 1);
+    EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB({sei}), 0), 0);
     RB_ClosePackage(package);
 }
+
+// Opened with SPS and PPS only, an H.265 package takes the VPS the stream carries into the
+// "hvcC", and in front of the SPS and PPS in the index, also when it comes only after the
+// first key frame; the samples stay as they were.
+struct MissingVpsCase {
+    const char *name;
+    std::vector<std::vector<Bytes>> frames; // NAL units of each frame, in call order
+    bool vpsInRecord;
+    std::vector<std::vector<Bytes>> samples;
+};
+
+class MissingVps : public PackageTest, public ::testing::WithParamInterface<MissingVpsCase> {};
+
+TEST_P(MissingVps, TakesTheStreamsVps)
+{
+    const MissingVpsCase &c = GetParam();
+    RB_Package *package = open(h265WithoutVps());
+    for (const std::vector<Bytes> &frame : c.frames)
+        EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB(frame), 0), 1);
+    RB_ClosePackage(package);
+
+    const Mp4File file(mp4);
+    const Bytes record = decoderRecord(file);
+    // numOfArrays, then the VPS array: its type, one unit, the unit behind its length.
+    const Bytes vpsArray = concat({{0x00, 0x01, 0x00, uint8_t(kH265Vps.size())}, kH265Vps});
+    const bool vpsFirst = record.size() > 24 + vpsArray.size() && record[22] == 3 &&
+                          (record[23] & 0x3F) == 32 &&
+                          std::equal(vpsArray.begin(), vpsArray.end(), record.begin() + 24);
+    EXPECT_EQ(vpsFirst, c.vpsInRecord);
+    for (size_t i = 0; i < c.samples.size(); ++i)
+        EXPECT_EQ(sampleBytes(file, i), lengthPrefixed(c.samples[i])) << "sample " << i;
+    expectIndexParameterSets(annexB(c.vpsInRecord ? std::vector<Bytes>{kH265Vps, kH265Sps, kH265Pps}
+                                                  : std::vector<Bytes>{kH265Sps, kH265Pps}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Package, MissingVps,
+    ::testing::Values(
+        MissingVpsCase{"InFrontOfTheFirstKeyFrame",
+                       {{kH265Vps, kH265Sps, kH265Pps, kH265Idr}, {kH265P}}, true,
+                       {{kH265Idr}, {kH265P}}},
+        MissingVpsCase{"AsAFrameOfItsOwn", {{kH265Vps}, {kH265Idr}}, true, {{kH265Idr}}},
+        MissingVpsCase{"OnlyAfterTheFirstKeyFrame",
+                       {{kH265Idr}, {kH265P}, {kH265Vps, kH265Sps, kH265Pps, kH265Idr}, {kH265P}},
+                       true, {{kH265Idr}, {kH265P}, {kH265Idr}, {kH265P}}},
+        MissingVpsCase{"OnlyAfterTheFirstKeyFrameAsAFrameOfItsOwn",
+                       {{kH265Idr}, {kH265Vps}, {kH265Idr}}, true, {{kH265Idr}, {kH265Idr}}},
+        MissingVpsCase{"Never", {{kH265Idr}, {kH265P}}, false, {{kH265Idr}, {kH265P}}}),
+    [](const ::testing::TestParamInfo<MissingVpsCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PackageTest, IndexRecordsDescribeEverySample)
 {

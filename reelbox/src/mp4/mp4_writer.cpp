@@ -79,7 +79,9 @@ bool Mp4Writer::open(const Settings &s)
         m_frameRate = v.frameRate;
         m_defaultVideoGap = int64_t(1000 / v.frameRate);
         const bool spsPassed = v.sps != nullptr || v.spsLength != 0;
-        m_collectParameterSets = !spsPassed;
+        m_collect = !spsPassed                  ? Collect::All
+                    : codec == VideoCodec::H265 ? Collect::Vps
+                                                : Collect::Nothing;
         if (v.sps && v.spsLength > 0) {
             m_video->descriptions.add(v.sps, size_t(v.spsLength));
             m_video->streamSets.update(v.sps, size_t(v.spsLength));
@@ -117,7 +119,7 @@ void Mp4Writer::openIndex(const Settings &s)
         header.frameRate = m_frameRate;
         header.width = m_video->width;
         header.height = m_video->height;
-        if (!m_collectParameterSets) {
+        if (m_collect == Collect::Nothing) {
             header.paramSets = m_paramSets;
             header.paramSetsLength = m_paramSetsLength;
         }
@@ -281,39 +283,65 @@ int Mp4Writer::takeParameterSetFrame(const uint8_t *data)
     return any && kept ? 1 : 0;
 }
 
-// While no parameter sets were given, those of the stream are taken, wherever they stand
-// in the frame, until the first key frame; that one writes them to the index.
+// The parameter sets missing at open are taken from the stream, wherever they stand in the
+// frame, until the first key frame, which writes them to the index. A VPS missing at open is
+// also taken after it, while none came: the movie box is written only at close, and the
+// index learns it at once.
 void Mp4Writer::collectParameterSets(const uint8_t *data, bool key)
 {
-    if (!m_collectParameterSets || !m_firstKeyPending)
+    const bool lateVps = m_collect == Collect::Vps && !m_firstKeyPending && !m_vpsCollected;
+    if (!lateVps && (m_collect == Collect::Nothing || !m_firstKeyPending))
         return;
     for (const NalSpan &u : m_units) {
         const size_t size = u.end - u.begin;
-        if (nal::isParameterSet(m_video->codec, nal::type(m_video->codec, data[u.begin])) &&
-            m_video->descriptions.add(data + u.begin, size))
+        const int type = nal::type(m_video->codec, data[u.begin]);
+        if (collects(type) && m_video->descriptions.add(data + u.begin, size)) {
             collectParameterSet(data + u.begin, size);
+            m_vpsCollected = m_vpsCollected || isVps(data[u.begin]);
+        }
     }
-    if (key) {
+    if (key && m_firstKeyPending) {
         m_firstKeyPending = false;
+        m_index.writeParamSets(m_paramSets, m_paramSetsLength);
+    } else if (lateVps && m_vpsCollected) {
         m_index.writeParamSets(m_paramSets, m_paramSetsLength);
     }
 }
 
-// Appends a parameter set to the ParamSetBlock of the index, once, when it still fits.
+bool Mp4Writer::collects(int type) const
+{
+    return m_collect == Collect::All ? nal::isParameterSet(m_video->codec, type)
+                                     : type == nal::kH265Vps;
+}
+
+// Adds a parameter set to the ParamSetBlock of the index, once, when it still fits. A VPS
+// goes in front of the SPS and PPS, which a decoder reads only once their VPS is known.
 void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
 {
     if (m_paramSetsLength + 4 + size > kix::kMaxParamSetBlock)
         return;
+    const bool vps = isVps(nal[0]);
+    size_t insertAt = m_paramSetsLength;
     for (size_t at = 0; at < m_paramSetsLength;) {
         size_t next = m_paramSetsLength, codeLength = 0;
         findStartCode(m_paramSets, m_paramSetsLength, at + 4, &next, &codeLength);
         if (next - at - 4 == size && std::memcmp(m_paramSets + at + 4, nal, size) == 0)
             return;
+        if (vps && insertAt == m_paramSetsLength && !isVps(m_paramSets[at + 4]))
+            insertAt = at;
         at = next;
     }
-    std::memcpy(m_paramSets + m_paramSetsLength, kStartCode, 4);
-    std::memcpy(m_paramSets + m_paramSetsLength + 4, nal, size);
+    uint8_t *slot = m_paramSets + insertAt;
+    std::memmove(slot + 4 + size, slot, m_paramSetsLength - insertAt);
+    std::memcpy(slot, kStartCode, 4);
+    std::memcpy(slot + 4, nal, size);
     m_paramSetsLength += 4 + size;
+}
+
+bool Mp4Writer::isVps(uint8_t header) const
+{
+    return m_video->codec == VideoCodec::H265 &&
+           nal::type(m_video->codec, header) == nal::kH265Vps;
 }
 
 // The parameter sets among the units [0, end) of the frame become the ones in force. Those
@@ -323,7 +351,7 @@ void Mp4Writer::collectParameterSet(const uint8_t *nal, size_t size)
 // them.
 bool Mp4Writer::followParameterSets(const uint8_t *data, size_t end, bool key)
 {
-    const bool collecting = m_collectParameterSets && m_firstKeyPending;
+    const bool collecting = m_collect == Collect::All && m_firstKeyPending;
     bool leading = false;
     for (size_t i = 0; i < end; ++i) {
         const uint8_t *nal = data + m_units[i].begin;

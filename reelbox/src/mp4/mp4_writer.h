@@ -69,7 +69,9 @@ private:
     bool inSample(const uint8_t *data, size_t unit) const;
     int takeParameterSetFrame(const uint8_t *data);
     void collectParameterSets(const uint8_t *data, bool key);
+    bool collects(int type) const;
     void collectParameterSet(const uint8_t *nal, size_t size);
+    bool isVps(uint8_t header) const;
     bool followParameterSets(const uint8_t *data, size_t end, bool key);
     size_t parameterSetPosition(const uint8_t *data) const;
     size_t samplePieces(const uint8_t *data, bool withParameterSets);
@@ -96,8 +98,13 @@ private:
     uint32_t m_nextTrackId = 1;
     float m_frameRate = 0;
     int64_t m_defaultVideoGap = 0;
-    bool m_collectParameterSets = false;
+    // The parameter sets taken from the stream into the sample description: all of them
+    // until the first key frame when none were given at open; for H.265 given an SPS but
+    // no VPS, the stream's VPS until the first key frame, and after it until one comes.
+    enum class Collect { Nothing, All, Vps };
+    Collect m_collect = Collect::Nothing;
     bool m_firstKeyPending = true;
+    bool m_vpsCollected = false;
     int64_t m_previousVideo = 0;
     int64_t m_previousAudio = 0;
     int64_t m_videoClock = 0;
