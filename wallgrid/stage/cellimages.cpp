@@ -2,7 +2,9 @@
 
 #include <QCache>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace WALLGRID {
 namespace CellImages {
@@ -18,23 +20,29 @@ QCache<QString, CellImage>& cache()
 }
 
 // The smallest rectangle, in whole cell pixels, outside which the image is fully transparent
-// (so leaving those pixels out changes nothing where the image is drawn).
+// (so leaving those pixels out changes nothing where the image is drawn). Each line is looked at
+// from both ends only as far as its first painted pixel: the images are mostly transparent and
+// rebuilt for every new size of the wall.
 QRect paintedArea(const QImage& image, int pixelRatio)
 {
-    int top = image.height();
+    const int width = image.width();
+    const int height = image.height();
+    int top = height;
     int bottom = -1;
-    int left = image.width();
+    int left = width;
     int right = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
-                continue;
-            top = qMin(top, y);
-            bottom = y;
-            left = qMin(left, x);
-            right = qMax(right, x);
-        }
+        const auto* end = line + width;
+        const auto* first = std::find_if(line, end, [](QRgb pixel) { return qAlpha(pixel) != 0; });
+        if (first == end)
+            continue;
+        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                        [](QRgb pixel) { return qAlpha(pixel) != 0; });
+        top = qMin(top, y);
+        bottom = y;
+        left = qMin(left, int(first - line));
+        right = qMax(right, int(last.base() - line) - 1);
     }
     if (bottom < 0)
         return QRect();
