@@ -1,6 +1,8 @@
 #include "stage/channelwt.h"
 
+#include <QCache>
 #include <QPainter>
+#include <QStaticText>
 
 namespace WALLGRID {
 
@@ -32,6 +34,26 @@ QString elided(const QString& name, const QFontMetrics& metrics, int available)
     return name.left(fitting) + ellipsis;
 }
 
+// A shown name laid out once per text and font. Laying text out costs far more than drawing
+// it, and a wall draws the same elided names again at every size whose windows come out about
+// as wide. The key holds the whole text and the font's key, so a layout is never drawn for
+// another name or font.
+const QStaticText& laidOut(const QString& text, const QFont& font, const QString& fontKey)
+{
+    static QCache<QString, QStaticText> layouts(16384); // texts: a full wall's names at a few sizes
+    const QString key = fontKey + QLatin1Char('\n') + text;
+    if (const QStaticText* found = layouts.object(key))
+        return *found;
+
+    QString line = text; // one line, as drawn text with Qt::TextSingleLine
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
+    auto* made = new QStaticText(line);
+    made->setTextFormat(Qt::PlainText); // a name is never markup
+    made->prepare(QTransform(), font);
+    layouts.insert(key, made);
+    return *made;
+}
+
 } // namespace
 
 ChannelWt::ChannelWt(QWidget* parent)
@@ -60,12 +82,24 @@ QString ChannelWt::shownText(const QFont& font) const
     return elided(m_channelName, QFontMetrics(font), qMax(0, width() - 2 * kTextMargin));
 }
 
-void ChannelWt::paintName(QPainter& painter) const
+void ChannelWt::paintName(QPainter& painter, const QString& fontKey) const
 {
     if (m_channelName.isEmpty())
         return;
-    painter.drawText(geometry(), Qt::AlignCenter | Qt::TextSingleLine,
-                     elided(m_channelName, painter.fontMetrics(), qMax(0, width() - 2 * kTextMargin)));
+    const QStaticText& text = laidOut(elided(m_channelName, painter.fontMetrics(), qMax(0, width() - 2 * kTextMargin)),
+                                      painter.font(), fontKey);
+    const QRectF place(geometry());
+    const QSizeF size = text.size();
+    const QPointF topLeft(place.x() + (place.width() - size.width()) / 2, place.y() + (place.height() - size.height()) / 2);
+    // Kept to the window, like drawn text, when the window is too low for it.
+    const bool spills = !place.contains(QRectF(topLeft, size));
+    if (spills) {
+        painter.save();
+        painter.setClipRect(place, Qt::IntersectClip);
+    }
+    painter.drawStaticText(topLeft, text);
+    if (spills)
+        painter.restore();
 }
 
 } // namespace WALLGRID

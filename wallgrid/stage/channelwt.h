@@ -26,8 +26,9 @@ public:
     static QFont nameFont(const QFont& base, int windowHeight);
     // What is drawn: the name as far as the window's width allows in `font`.
     QString shownText(const QFont& font) const;
-    // Draws the name centred in the window's place on its cell, in the painter's font.
-    void paintName(QPainter& painter) const;
+    // Draws the name centred in the window's place on its cell, in the painter's font, whose
+    // key() (worked out once for all the windows of a cell) is fontKey.
+    void paintName(QPainter& painter, const QString& fontKey) const;
 
 private:
     int m_channelWtIndex = -1; // 0-based row-major window index within its cell
