@@ -48,7 +48,31 @@ QList<QRect> gridPlaces(int rows, int columns, int w, int h, int count)
     return rects;
 }
 
+// How a lone cell of four windows shows its first window's name.
+struct NamedCell
+{
+    QString name;
+    bool bold = false;
+    int height = 120;
+};
+
+// The cell painted as `look` gives it, the window lines and the name as drawn.
+QImage paintedCell(MatrixCellForAdjustVideo& cell, const NamedCell& look)
+{
+    cell.ensurePolished(); // else the style sheet's font replaces the one set here
+    QFont font = cell.font();
+    font.setBold(look.bold);
+    cell.setFont(font);
+    cell.resize(240, look.height);
+    cell.setSplitScreenCount(4);
+    cell.layout()->activate();
+    cell.setChannelNames({look.name});
+    return cell.grab().toImage();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(NamedCell)
 
 class TestAdjustMatrixCellVideoWt : public QObject
 {
@@ -68,6 +92,8 @@ private slots:
     void splitSelectedTellsServerScreenIndex();
     void splitWithoutScreenSendsNothing();
     void reportedSplitsSendNothing();
+    void namesShowTheirOwnLook_data();
+    void namesShowTheirOwnLook();
 
 private:
     QTemporaryDir m_programDir;
@@ -248,6 +274,34 @@ void TestAdjustMatrixCellVideoWt::reportedSplitsSendNothing()
     for (const MatrixCellForAdjustVideo* cell : m_grid->matrixCells())
         QCOMPARE(cell->splitScreenCount(), cell->cellNumber() == 7 ? 16 : 4);
     QCOMPARE(sentSplits(), QStringList());
+}
+
+void TestAdjustMatrixCellVideoWt::namesShowTheirOwnLook_data()
+{
+    QTest::addColumn<NamedCell>("first");
+    QTest::addColumn<NamedCell>("then");
+    QTest::newRow("another name as long") << NamedCell{"North gate"} << NamedCell{"South gate"};
+    QTest::newRow("the same name in bold") << NamedCell{"Loading bay"} << NamedCell{"Loading bay", true};
+    QTest::newRow("the same name in higher windows") << NamedCell{"Lobby"} << NamedCell{"Lobby", false, 80};
+    QTest::newRow("markup is shown as it is") << NamedCell{"<b>Yard</b>"} << NamedCell{"Yard", true};
+    QTest::newRow("elided at another width") << NamedCell{"Camera at the far end of the east car park"}
+                                              << NamedCell{"Camera at the far end of the east car park", false, 60};
+}
+
+// Names are laid out once and kept: a cell that showed one look and then another shows just
+// what a cell showing only the other does, and never what it showed before.
+void TestAdjustMatrixCellVideoWt::namesShowTheirOwnLook()
+{
+    QFETCH(NamedCell, first);
+    QFETCH(NamedCell, then);
+    MatrixCellForAdjustVideo fresh;
+    const QImage expected = paintedCell(fresh, then); // kept before the first look is ever shown
+
+    MatrixCellForAdjustVideo cell;
+    const QImage before = paintedCell(cell, first);
+    const QImage after = paintedCell(cell, then);
+    QVERIFY(after != before);
+    QCOMPARE(after, expected);
 }
 
 int main(int argc, char* argv[])
