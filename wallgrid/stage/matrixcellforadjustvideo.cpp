@@ -96,7 +96,7 @@ void MatrixCellForAdjustVideo::paintChannelNames(QPainter& painter) const
                                                  for (const ChannelWt* window : m_channelWts)
                                                      window->paintName(imagePainter, font);
                                              });
-    painter.drawImage(names.offset, names.image);
+    names.draw(painter);
 }
 
 QStringList MatrixCellForAdjustVideo::notes() const
