@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QLayout>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +95,8 @@ private slots:
     void reportedSplitsSendNothing();
     void namesShowTheirOwnLook_data();
     void namesShowTheirOwnLook();
+    void namesAreTheTextDrawnInPlace_data();
+    void namesAreTheTextDrawnInPlace();
 
 private:
     QTemporaryDir m_programDir;
@@ -302,6 +305,45 @@ void TestAdjustMatrixCellVideoWt::namesShowTheirOwnLook()
     const QImage after = paintedCell(cell, then);
     QVERIFY(after != before);
     QCOMPARE(after, expected);
+}
+
+void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace_data()
+{
+    QTest::addColumn<int>("split");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("4 windows") << 4 << QSize(240, 120);
+    QTest::newRow("9 windows") << 9 << QSize(300, 200);
+    QTest::newRow("16 windows, odd size") << 16 << QSize(267, 151);
+}
+
+// The names a cell keeps as images look just as if drawn straight onto it: every window's
+// name, in every row of windows, where it belongs.
+void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace()
+{
+    QFETCH(int, split);
+    QFETCH(QSize, size);
+    MatrixCellForAdjustVideo cell;
+    cell.ensurePolished();
+    cell.resize(size);
+    cell.setSplitScreenCount(split);
+    cell.layout()->activate();
+    QStringList names;
+    for (int window = 1; window <= split; ++window)
+        names << (window % 3 == 0 ? QString() : QStringLiteral("Camera %1 at the gate").arg(window));
+
+    QImage expected = cell.grab().toImage(); // no names yet
+    {
+        QPainter painter(&expected);
+        NameFont font(ChannelWt::nameFont(cell.font(), cell.channelWts().first()->height()));
+        painter.setFont(font.font());
+        painter.setPen(QColor(0xcf, 0xe8, 0xff));
+        for (int window = 0; window < split; ++window) {
+            cell.channelWts().at(window)->setChannelName(names.at(window));
+            cell.channelWts().at(window)->paintName(painter, font);
+        }
+    }
+    cell.setChannelNames(names);
+    QCOMPARE(cell.grab().toImage(), expected);
 }
 
 int main(int argc, char* argv[])
