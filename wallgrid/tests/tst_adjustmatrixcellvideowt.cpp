@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace WALLGRID;
 namespace rec = relaydesk_recording;
 
@@ -47,6 +49,26 @@ QList<QRect> gridPlaces(int rows, int columns, int w, int h, int count)
     for (int k = 0; k < count; ++k)
         rects << (k < rows * columns ? QRect(k % columns * w, k / columns * h, w, h) : QRect());
     return rects;
+}
+
+// The largest difference of a colour channel between two images of one size. Text drawn onto
+// a transparent image and then onto the cell can round a channel of an edge pixel one step
+// away from text drawn onto the cell itself.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return 256;
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
 }
 
 // How a lone cell of four windows shows its first window's name.
@@ -316,8 +338,8 @@ void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace_data()
     QTest::newRow("16 windows, odd size") << 16 << QSize(267, 151);
 }
 
-// The names a cell keeps as images look just as if drawn straight onto it: every window's
-// name, in every row of windows, where it belongs.
+// The names a cell keeps as images look as if drawn straight onto it (to a step of rounding):
+// every window's name, in every row of windows, where it belongs.
 void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace()
 {
     QFETCH(int, split);
@@ -343,7 +365,8 @@ void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace()
         }
     }
     cell.setChannelNames(names);
-    QCOMPARE(cell.grab().toImage(), expected);
+    const int difference = largestDifference(cell.grab().toImage(), expected);
+    QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
 }
 
 int main(int argc, char* argv[])
