@@ -1,4 +1,5 @@
-// Times the video grid on a wall of 36 screens, each split into 36 windows (1296 windows):
+// Times the video grid on a wall of 36 screens, each split into 36 windows (1296 windows),
+// every window showing its channel's name:
 // building it from a layout report (with the repaint that shows it), laying it out again
 // at the other of two sizes, and the repaint after that; also the repaint at a size never
 // shown before, where nothing painted for an earlier size can be reused. Beside it a bare QGridLayout of as many plain
@@ -56,6 +57,14 @@ MatrixCellsLayoutInfo wallReport()
         info.screenSplits << ScreenSplitInfo{number, split};
     }
     return info;
+}
+
+QStringList channelNames(int screenNumber)
+{
+    QStringList names;
+    for (int window = 1; window <= split; ++window)
+        names << QStringLiteral("Screen %1 camera %2 at the north gate").arg(screenNumber).arg(window);
+    return names;
 }
 
 // Deferred deletions and posted layout requests: what stands between a change and its paint.
@@ -137,6 +146,10 @@ protected:
         m_grid->setMatrixCellNumbers(info.screenNumbers);
         for (const ScreenSplitInfo& screen : info.screenSplits)
             m_grid->splitCellByNumber(screen.screenNumber, screen.splitCount);
+        // Every window names its channel, as on a wall this workstation filled; the names
+        // are long enough to be elided.
+        for (MatrixCellForAdjustVideo* cell : m_grid->matrixCells())
+            cell->setChannelNames(channelNames(cell->cellNumber()));
     }
     void relayout(const QSize& size) override
     {

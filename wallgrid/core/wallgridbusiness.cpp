@@ -48,6 +48,7 @@ MatrixCellsLayoutInfo layoutInfo(const RelaydeskLayoutReport& report)
         ScreenSplitInfo split;
         split.screenNumber = report.screens[i].screenIndex + 1;
         split.splitCount = report.screens[i].splitCount;
+        split.channelCount = report.screens[i].channelCount;
         info.screenSplits.append(split);
         info.screenNumbers.append(split.screenNumber);
     }
@@ -70,6 +71,18 @@ std::optional<int> screenIndex(int screenNumber)
 }
 
 } // namespace
+
+QString unsentText(const QList<UnsentChannel>& unsent)
+{
+    QStringList lines{QObject::tr("These channels were not sent:")};
+    for (const UnsentChannel& u : unsent) {
+        lines << QObject::tr("%1 (device %2, channel %3): %4")
+                     .arg(u.channel.channelName, u.channel.deviceId)
+                     .arg(qint64(u.channel.channelIndex) + 1)
+                     .arg(u.reason);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 void WallgridBusiness::setChannelTreeReloader(std::function<void()> reloader)
 {
@@ -94,6 +107,7 @@ WallgridBusiness::WallgridBusiness()
     m_store.open(dataDirectory + QStringLiteral("/Wallgrid.db"));
     connect(m_storeRetryTimer, &QTimer::timeout, this, &WallgridBusiness::retryServerStore);
     startStoreRetries();
+    openWallStore();
 
     m_channelFileTime = channelFileTime();
     reloadChannelTree();
@@ -175,10 +189,19 @@ void WallgridBusiness::setWallSize(int rows, int columns)
 {
     if (!m_wall)
         return;
-    m_wall->setBatchUpdate(true);
+    setBatchUpdate(true);
     m_wall->setWallEnabled(0, true);
     m_wall->setWallSize(rows, columns);
-    m_wall->setBatchUpdate(false);
+    setBatchUpdate(false);
+}
+
+void WallgridBusiness::setBatchUpdate(bool on)
+{
+    if (!m_wall || (!on && m_batchDepth == 0))
+        return;
+    m_batchDepth += on ? 1 : -1;
+    if (m_batchDepth == (on ? 1 : 0))
+        m_wall->setBatchUpdate(on);
 }
 
 void WallgridBusiness::setScreenOrder(const QList<int>& screenNumbers)
@@ -213,26 +236,71 @@ QList<UnsentChannel> WallgridBusiness::setScreenChannels(int screenNumber, const
     const QString invokerName = ZOCOMMON::ZoSingleton<WallgridInit>::_instance().invokerInfo().first;
     std::vector<RelaydeskChannelEntry> table(kChannelTableCapacity); // zeroed
     QList<UnsentChannel> unsent;
-    int count = 0;
+    QList<ChannelInfo> sent;
     for (const ChannelInfo& channel : channels.mid(0, kChannelTableCapacity)) {
         // Never cut short or changed: the operator is told instead.
         if (const QString problem = channelEntryProblem(channel); !problem.isEmpty()) {
             unsent.append({channel, problem});
             continue;
         }
-        table[size_t(count)] = *makeChannelEntry(channel, count + 1, invokerName);
-        ++count;
+        table[size_t(sent.size())] = *makeChannelEntry(channel, sent.size() + 1, invokerName);
+        sent.append(channel);
     }
-    if (count > 0)
-        m_wall->setScreenChannels(*index, table.data(), count);
+    if (sent.isEmpty())
+        return unsent;
+    m_wall->setScreenChannels(*index, table.data(), sent.size());
+    rememberChannels(screenNumber, sent);
+    emit signalScreenChannelsSent(screenNumber, sent);
     return unsent;
 }
 
 void WallgridBusiness::clearScreenChannels(int screenNumber)
 {
     const std::optional<int> index = screenIndex(screenNumber);
-    if (m_wall && index)
-        m_wall->clearScreenChannels(*index, 0);
+    if (!m_wall || !index)
+        return;
+    m_wall->clearScreenChannels(*index, 0);
+    rememberChannels(screenNumber, {});
+    emit signalScreenChannelsSent(screenNumber, {});
+}
+
+void WallgridBusiness::openWallStore()
+{
+    // Only beside a server list that saves: a file that cannot be read is never written,
+    // and one that another program holds is not waited for.
+    if (!m_wallStore && m_store.canSave())
+        m_wallStore = std::make_unique<WallStore>(dataDirectory + QStringLiteral("/Wallgrid.db"));
+}
+
+QList<WallPreset> WallgridBusiness::presets() const
+{
+    return m_wallStore ? m_wallStore->presets(currentServerUid()) : QList<WallPreset>();
+}
+
+bool WallgridBusiness::savePreset(const WallPreset& preset)
+{
+    return m_wallStore && m_wallStore->savePreset(currentServerUid(), preset);
+}
+
+bool WallgridBusiness::renamePreset(const QString& name, const QString& newName)
+{
+    return m_wallStore && m_wallStore->renamePreset(currentServerUid(), name, newName);
+}
+
+bool WallgridBusiness::deletePreset(const QString& name)
+{
+    return m_wallStore && m_wallStore->deletePreset(currentServerUid(), name);
+}
+
+ScreenChannels WallgridBusiness::rememberedChannels() const
+{
+    return m_wallStore ? m_wallStore->rememberedChannels(currentServerUid()) : ScreenChannels();
+}
+
+void WallgridBusiness::rememberChannels(int screenNumber, const QList<ChannelInfo>& channels)
+{
+    if (m_wallStore)
+        m_wallStore->rememberChannels(currentServerUid(), screenNumber, channels);
 }
 
 void WallgridBusiness::slotDetectChannelXMLTimerTimeout()
@@ -267,6 +335,7 @@ void WallgridBusiness::retryServerStore()
     const bool changed = m_store.retry();
     if (!m_store.needsRetry())
         m_storeRetryTimer->stop();
+    openWallStore();
     if (changed)
         emit signalServerStoreChanged();
 }
@@ -275,6 +344,11 @@ QString WallgridBusiness::currentServerName() const
 {
     std::lock_guard<std::mutex> lock(m_currentServerNameMutex);
     return m_currentServerName;
+}
+
+QString WallgridBusiness::currentServerUid() const
+{
+    return m_store.serverByName(currentServerName()).serverUid;
 }
 
 void WallgridBusiness::connectStateCallback(void*, int status)

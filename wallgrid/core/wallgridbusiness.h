@@ -4,6 +4,7 @@
 #include "core/newestonly.h"
 #include "core/serverstore.h"
 #include "core/wallgridrecords.h"
+#include "core/wallstore.h"
 #include "relaydesk.h"
 #include "zosingleton.h"
 
@@ -11,6 +12,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class QTimer;
@@ -23,6 +25,9 @@ struct UnsentChannel
     ChannelInfo channel;
     QString reason;
 };
+
+// "These channels were not sent:" and a line per channel, for the operator.
+QString unsentText(const QList<UnsentChannel>& unsent);
 
 // The one object through which Wallgrid keeps its servers and talks to a matrix server.
 // Widgets call it directly; it answers through the WallgridSignals hub.
@@ -77,18 +82,33 @@ public:
     // Matrix server
     void connectServer(const QString& serverName);
     void disconnectServer();
-    void requestLayout(); // the answer comes as signalMatrixCellsLayoutInfo
+    // The wall's layout again, through signalMatrixCellsLayoutInfo.
+    void requestLayout();
     void setWallEnabled(bool enabled);
     void setArrangeMode(bool on);
     void setWallSize(int rows, int columns);
-    void setScreenOrder(const QList<int>& screenNumbers); // whole, up to the SDK's 64 screens
+    void setScreenOrder(const QList<int>& screenNumbers); // the whole wall's, up to the SDK's limit
+    // Changes between on and off reach the server as one batch; calls nest, and only the
+    // outermost pair is sent.
+    void setBatchUpdate(bool on);
     void splitScreen(int screenNumber, int splitCount);
     // Sends the channels that can be sent (at most 108), in list order and numbered from 1,
     // and returns the others; nothing is sent when none can be.
     QList<UnsentChannel> setScreenChannels(int screenNumber, const QList<ChannelInfo>& channels);
     void clearScreenChannels(int screenNumber);
 
+    // The current server's saved walls and the channels this workstation put on its
+    // screens (WallStore). Writes report whether they reached the file.
+    QList<WallPreset> presets() const;
+    bool savePreset(const WallPreset& preset);
+    bool renamePreset(const QString& name, const QString& newName);
+    bool deletePreset(const QString& name);
+    ScreenChannels rememberedChannels() const;
+
 signals:
+    // Channels sent to a screen (empty: cleared), whoever sent them: what its windows now
+    // show, as far as this workstation knows.
+    void signalScreenChannelsSent(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels);
     // The server list's file became readable or writable, or stopped being so, after a try
     // in the background: the list and canSaveServers() may have changed.
     void signalServerStoreChanged();
@@ -110,6 +130,7 @@ private:
     static QDateTime channelFileTime();
     void reloadChannelTree();
     QString currentServerName() const;
+    QString currentServerUid() const;
     // A save can find the file locked: then it is tried again in the background.
     bool saved(bool done)
     {
@@ -118,6 +139,9 @@ private:
     }
     void startStoreRetries();
     void retryServerStore();
+    // The presets and remembered channels live beside a server list that saves.
+    void openWallStore();
+    void rememberChannels(int screenNumber, const QList<ChannelInfo>& channels);
 
     ServerStore m_store;
     MatrixWallControl* m_wall = nullptr; // owned by the SDK; null when it yields none
@@ -135,6 +159,8 @@ private:
     QTimer* m_channelFileTimer;
     QTimer* m_storeRetryTimer; // runs while another program holds the server list locked
     QDateTime m_channelFileTime; // invalid while the file does not exist
+    std::unique_ptr<WallStore> m_wallStore;
+    int m_batchDepth = 0;
 };
 
 } // namespace WALLGRID

@@ -22,6 +22,7 @@ struct ScreenSplitInfo
 {
     qint32 screenNumber = -1; // 1-based physical screen number
     qint32 splitCount = -1;   // video windows on that screen
+    qint32 channelCount = 0;  // channels the server holds for that screen
 };
 
 // The wall as the connected matrix server reports it.

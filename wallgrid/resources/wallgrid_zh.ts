@@ -223,6 +223,10 @@
 <context>
     <name>WALLGRID::MatrixOperButtonsBox</name>
     <message>
+        <source>Presets</source>
+        <translation>场景</translation>
+    </message>
+    <message>
         <source>MatrixOperButtonsBox</source>
         <translation>操作按钮</translation>
     </message>
@@ -368,6 +372,14 @@
         <translation>请先选择一个屏幕</translation>
     </message>
     <message>
+        <source>Screen %1 is no longer on the wall</source>
+        <translation>屏幕 %1 已不在电视墙上</translation>
+    </message>
+    <message>
+        <source>Screen %1 was changed at another workstation: set its channels with &quot;Set Channels&quot;</source>
+        <translation>屏幕 %1 已在其他工作站上更改：请用“设置通道”设置它的通道</translation>
+    </message>
+    <message>
         <source>Set Cell Channels</source>
         <translation>设置屏幕通道</translation>
     </message>
@@ -386,6 +398,82 @@
     <message>
         <source>The interval time must be %1 to %2 seconds</source>
         <translation>间隔时间必须在%1到%2秒之间</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must be a whole number from %2 to %3</source>
+        <translation>“%1”必须是%2到%3之间的整数</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must be a text of at most %2 characters</source>
+        <translation>“%1”必须是不超过%2个字符的文本</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must be a list of at most %2 elements</source>
+        <translation>“%1”必须是不超过%2个元素的列表</translation>
+    </message>
+    <message>
+        <source>a screen must be an object</source>
+        <translation>屏幕必须是一个对象</translation>
+    </message>
+    <message>
+        <source>split %1 is not 1, 4, 9, 16, 25 or 36</source>
+        <translation>分屏数%1不是1、4、9、16、25或36</translation>
+    </message>
+    <message>
+        <source>channel &quot;%1&quot; of screen %2 (no longer in the channel list)</source>
+        <translation>屏幕%2的通道“%1”（已不在通道列表中）</translation>
+    </message>
+    <message>
+        <source>&quot;channels&quot; must be a list of at most %1 channels</source>
+        <translation>“channels”必须是不超过%1个通道的列表</translation>
+    </message>
+    <message>
+        <source>a channel must be an object</source>
+        <translation>通道必须是一个对象</translation>
+    </message>
+    <message>
+        <source>a preset needs a name</source>
+        <translation>场景需要一个名称</translation>
+    </message>
+    <message>
+        <source>%1 x %2 is more than %3 screens</source>
+        <translation>%1 x %2 超过了%3个屏幕</translation>
+    </message>
+    <message>
+        <source>&quot;order&quot; must name each of the %1 screens once</source>
+        <translation>“order”必须列出全部%1个屏幕且每个只出现一次</translation>
+    </message>
+    <message>
+        <source>screen %1 is listed twice</source>
+        <translation>屏幕%1出现了两次</translation>
+    </message>
+    <message>
+        <source>The file is not a preset file: it is not valid JSON.</source>
+        <translation>该文件不是场景文件：不是有效的JSON。</translation>
+    </message>
+    <message>
+        <source>The file is not a Wallgrid preset file.</source>
+        <translation>该文件不是Wallgrid场景文件。</translation>
+    </message>
+    <message>
+        <source>The file holds no list of presets.</source>
+        <translation>该文件没有场景列表。</translation>
+    </message>
+    <message>
+        <source>the name is used twice</source>
+        <translation>名称重复</translation>
+    </message>
+    <message>
+        <source>Preset %1 of the file is damaged: %2</source>
+        <translation>文件中的第%1个场景已损坏：%2</translation>
+    </message>
+    <message>
+        <source>the arrangement %1 x %2 (the wall has %3 screens)</source>
+        <translation>排列 %1 x %2（电视墙有%3个屏幕）</translation>
+    </message>
+    <message>
+        <source>screen %1 (not on this wall)</source>
+        <translation>屏幕%1（不在此电视墙上）</translation>
     </message>
     <message>
         <source>The server could not be saved in %1: %2</source>
@@ -438,6 +526,142 @@
     <message>
         <source>The matrix server refused the request &quot;%1&quot;: %2</source>
         <translation>矩阵服务器拒绝了请求“%1”：%2</translation>
+    </message>
+</context>
+<context>
+    <name>WALLGRID::WallPresetsDlg</name>
+    <message>
+        <source>WallPresets</source>
+        <translation>场景</translation>
+    </message>
+    <message>
+        <source>Wall Presets</source>
+        <translation>电视墙场景</translation>
+    </message>
+    <message>
+        <source>Preset name</source>
+        <translation>场景名称</translation>
+    </message>
+    <message>
+        <source>Save Wall</source>
+        <translation>保存当前墙</translation>
+    </message>
+    <message>
+        <source>Recall</source>
+        <translation>调用</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Import...</source>
+        <translation>导入...</translation>
+    </message>
+    <message>
+        <source>Export...</source>
+        <translation>导出...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>The matrix server did not answer: nothing was done.</source>
+        <translation>矩阵服务器没有应答：未执行任何操作。</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please select a preset first</source>
+        <translation>请先选择一个场景</translation>
+    </message>
+    <message>
+        <source>Please enter a preset name</source>
+        <translation>请输入场景名称</translation>
+    </message>
+    <message>
+        <source>Preset &quot;%1&quot; exists. Overwrite it with the wall as it stands?</source>
+        <translation>场景“%1”已存在。是否用当前电视墙覆盖它？</translation>
+    </message>
+    <message>
+        <source>Preset &quot;%1&quot; could not be saved: the database refused it.</source>
+        <translation>场景“%1”无法保存：数据库拒绝写入。</translation>
+    </message>
+    <message>
+        <source>Preset &quot;%1&quot; saved. The channels of screens %2 were changed at another workstation; recalling the preset leaves them as they are then.</source>
+        <translation>场景“%1”已保存。屏幕%2的通道已在其他工作站上更改；调用此场景时这些屏幕的通道保持不变。</translation>
+    </message>
+    <message>
+        <source>Preset &quot;%1&quot; does not fit this wall and was recalled as far as it fits. Left out: %2</source>
+        <translation>场景“%1”与此电视墙不完全匹配，已尽可能调用。未调用：%2</translation>
+    </message>
+    <message>
+        <source>A preset named &quot;%1&quot; exists already</source>
+        <translation>名为“%1”的场景已存在</translation>
+    </message>
+    <message>
+        <source>Preset &quot;%1&quot; could not be renamed: the database refused it.</source>
+        <translation>场景“%1”无法重命名：数据库拒绝写入。</translation>
+    </message>
+    <message>
+        <source>Delete preset &quot;%1&quot;?</source>
+        <translation>删除场景“%1”？</translation>
+    </message>
+    <message>
+        <source>Preset &quot;%1&quot; could not be deleted: the database refused it.</source>
+        <translation>场景“%1”无法删除：数据库拒绝写入。</translation>
+    </message>
+    <message>
+        <source>Import Presets</source>
+        <translation>导入场景</translation>
+    </message>
+    <message>
+        <source>Presets (*.json)</source>
+        <translation>场景文件 (*.json)</translation>
+    </message>
+    <message>
+        <source>Export Presets</source>
+        <translation>导出场景</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>无法读取该文件。</translation>
+    </message>
+    <message>
+        <source>Nothing was imported. %1</source>
+        <translation>未导入任何内容。%1</translation>
+    </message>
+    <message>
+        <source>The file replaces presets of the same name: %1. Go on?</source>
+        <translation>该文件将替换同名场景：%1。是否继续？</translation>
+    </message>
+    <message>
+        <source>%1 of %2 presets could not be saved: the database refused them.</source>
+        <translation>%2个场景中有%1个无法保存：数据库拒绝写入。</translation>
+    </message>
+    <message>
+        <source>The presets could not be written to %1</source>
+        <translation>无法将场景写入%1</translation>
+    </message>
+</context>
+<context>
+    <name>WALLGRID::MatrixCellForAdjustVideo</name>
+    <message numerus="yes">
+        <source>%n channel(s)</source>
+        <translation>
+            <numerusform>%n 个通道</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Slide show</source>
+        <translation>轮巡</translation>
     </message>
 </context>
 </TS>

@@ -11,7 +11,9 @@ namespace {
 
 QCache<QString, CellImage>& cache()
 {
-    static QCache<QString, CellImage> images(16 << 20); // bytes of image
+    // Bytes of image: backgrounds and numbers, and the channel names of a full wall at two
+    // sizes (36 cells of about 270 x 150 pixels each).
+    static QCache<QString, CellImage> images(48 << 20);
     return images;
 }
 

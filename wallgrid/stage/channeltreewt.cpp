@@ -1,9 +1,12 @@
 #include "stage/channeltreewt.h"
 
+#include "stage/channelmime.h"
+
 #include "widgets/nofocusstyleditemdelegate.h"
 
 #include <QHash>
 #include <QSet>
+
 
 namespace WALLGRID {
 
@@ -66,6 +69,18 @@ bool isPlaced(const QTreeWidgetItem* item)
     return item->treeWidget() || item->parent();
 }
 
+// The channels of an item and everything below it that the search leaves shown, in tree
+// order.
+void collectShownChannels(const QTreeWidgetItem* item, QList<ChannelInfo>* channels)
+{
+    if (item->isHidden())
+        return;
+    if (item->type() == ChannelTreeWt::ChannelItem)
+        channels->append(item->data(0, ChannelTreeWt::ChannelRole).value<ChannelInfo>());
+    for (int i = 0; i < item->childCount(); ++i)
+        collectShownChannels(item->child(i), channels);
+}
+
 } // namespace
 
 ChannelTreeWt::ChannelTreeWt(QWidget* parent)
@@ -76,6 +91,9 @@ ChannelTreeWt::ChannelTreeWt(QWidget* parent)
     setItemDelegate(new NoFocusStyledItemDelegate(this));
     // Many thousands of items of one height: let the view skip measuring each.
     setUniformRowHeights(true);
+    // Channels and groups are dragged onto the wall's windows; nothing is dropped here.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     setItemChangedConnected(true);
 }
 
@@ -225,6 +243,22 @@ QList<ChannelInfo> ChannelTreeWt::checkedChannels() const
             channels.append(item->data(0, ChannelRole).value<ChannelInfo>());
     }
     return channels;
+}
+
+QStringList ChannelTreeWt::mimeTypes() const
+{
+    return {QLatin1String(kChannelsMimeType)};
+}
+
+QMimeData* ChannelTreeWt::mimeData(const QList<QTreeWidgetItem*> items) const
+{
+    QList<ChannelInfo> channels;
+    bool group = false;
+    for (const QTreeWidgetItem* item : items) {
+        group = group || item->type() == GroupItem;
+        collectShownChannels(item, &channels);
+    }
+    return channels.isEmpty() ? nullptr : channelsMimeData(channels, group);
 }
 
 void ChannelTreeWt::uncheckAllItems()

@@ -50,6 +50,11 @@ public:
 signals:
     // A check mark or the filter changed: checkedChannelCount may differ.
     void signalCheckedChannelsChanged();
+protected:
+    // A channel or a group dragged onto the wall: the channel, or the group's channels in
+    // tree order.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override;
 
 public slots:
     void slotTreeItemChanged(QTreeWidgetItem* item, int column);

@@ -1,6 +1,10 @@
 #include "stage/matrixcellforadjustvideo.h"
 
+#include "stage/cellimages.h"
+#include "stage/channelmime.h"
 #include "stage/channelwt.h"
+
+#include <QDropEvent>
 
 #include <QGridLayout>
 #include <QPainter>
@@ -15,6 +19,7 @@ MatrixCellForAdjustVideo::MatrixCellForAdjustVideo(QWidget* parent)
 {
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(2);
+    setAcceptDrops(true);
 }
 
 int MatrixCellForAdjustVideo::sideOf(int splitScreenCount)
@@ -43,7 +48,111 @@ void MatrixCellForAdjustVideo::setSplitScreenCount(int splitScreenCount)
             m_layout->addWidget(window, i, j);
         }
     }
+    showChannelNames();
     update();
+}
+
+void MatrixCellForAdjustVideo::setChannelNames(const QStringList& names)
+{
+    m_channelNames = names;
+    m_unknownChannelCount = 0;
+    showChannelNames();
+    update();
+}
+
+void MatrixCellForAdjustVideo::setUnknownChannelCount(int count)
+{
+    m_channelNames.clear();
+    m_unknownChannelCount = count;
+    showChannelNames();
+    update();
+}
+
+void MatrixCellForAdjustVideo::setSlideShowMarked(bool marked)
+{
+    if (marked == m_slideShowMarked)
+        return;
+    m_slideShowMarked = marked;
+    update();
+}
+
+void MatrixCellForAdjustVideo::showChannelNames()
+{
+    for (ChannelWt* window : qAsConst(m_channelWts))
+        window->setChannelName(m_channelNames.value(window->channelWtIndex()));
+}
+
+void MatrixCellForAdjustVideo::paintChannelNames(QPainter& painter) const
+{
+    // Drawn once per set of names and size, and shared: a wall is rebuilt with the same
+    // names after every report, and text drawn straight onto the cell is clipped glyph by
+    // glyph to the many rectangles a relayout leaves.
+    const QFont font = ChannelWt::nameFont(this->font(), m_channelWts.first()->height());
+    const QString what = QStringLiteral("names %1 %2\n%3").arg(m_splitScreenCount).arg(font.key(), m_channelNames.join(QLatin1Char('\n')));
+    const CellImage names = CellImages::find(*this, painter.device()->devicePixelRatioF(), what,
+                                             [&](QPainter& imagePainter) {
+                                                 imagePainter.setFont(font);
+                                                 imagePainter.setPen(QColor(0xcf, 0xe8, 0xff));
+                                                 for (const ChannelWt* window : m_channelWts)
+                                                     window->paintName(imagePainter);
+                                             });
+    painter.drawImage(names.offset, names.image);
+}
+
+QStringList MatrixCellForAdjustVideo::notes() const
+{
+    QStringList notes;
+    if (m_unknownChannelCount > 0)
+        notes << tr("%n channel(s)", nullptr, m_unknownChannelCount);
+    if (m_slideShowMarked)
+        notes << tr("Slide show");
+    return notes;
+}
+
+void MatrixCellForAdjustVideo::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void MatrixCellForAdjustVideo::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!hasChannels(event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    setDropWindow(windowAt(event->pos()));
+}
+
+void MatrixCellForAdjustVideo::dragLeaveEvent(QDragLeaveEvent*)
+{
+    setDropWindow(-1);
+}
+
+int MatrixCellForAdjustVideo::windowAt(const QPoint& pos) const
+{
+    for (const ChannelWt* window : m_channelWts) {
+        if (window->geometry().contains(pos))
+            return window->channelWtIndex();
+    }
+    return -1;
+}
+
+void MatrixCellForAdjustVideo::setDropWindow(int windowIndex)
+{
+    if (windowIndex != m_dropWindow) {
+        m_dropWindow = windowIndex;
+        update();
+    }
+}
+
+void MatrixCellForAdjustVideo::dropEvent(QDropEvent* event)
+{
+    QList<ChannelInfo> channels;
+    bool group = false;
+    if (!channelsFromMime(event->mimeData(), &channels, &group))
+        return;
+    event->acceptProposedAction();
+    setDropWindow(-1);
+    emit signalChannelsDropped(cellIndex(), windowAt(event->pos()), channels, group);
 }
 
 void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
@@ -63,6 +172,20 @@ void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
         painter.fillRect(int(i * dx), 0, 1, height(), Qt::white);
         painter.fillRect(0, int(i * dy), width(), 1, Qt::white);
     }
+    if (!m_channelNames.isEmpty() && !m_channelWts.isEmpty())
+        paintChannelNames(painter);
+    if (m_dropWindow >= 0 && m_dropWindow < m_channelWts.size()) {
+        painter.setPen(QPen(QColor(0xff, 0xc1, 0x1a), 2));
+        painter.drawRect(m_channelWts.at(m_dropWindow)->geometry().adjusted(1, 1, -1, -1));
+    }
+    const QStringList cellNotes = notes();
+    if (cellNotes.isEmpty())
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(qBound(9, height() / 10, 14));
+    painter.setFont(font);
+    painter.setPen(QColor(0xff, 0xc1, 0x1a));
+    painter.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignRight | Qt::AlignTop, cellNotes.join(QStringLiteral(" · ")));
 }
 
 } // namespace WALLGRID

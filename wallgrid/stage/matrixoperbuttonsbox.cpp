@@ -33,6 +33,7 @@ QPushButton* MatrixOperButtonsBox::clearChannelsBt() const { return m_ui->clearC
 QPushButton* MatrixOperButtonsBox::slideShowBt() const { return m_ui->slideShowBt; }
 QPushButton* MatrixOperButtonsBox::splitCellBt() const { return m_ui->splitCellBt; }
 QPushButton* MatrixOperButtonsBox::resetLayoutBt() const { return m_ui->resetLayoutBt; }
+QPushButton* MatrixOperButtonsBox::presetsBt() const { return m_ui->presetsBt; }
 QPushButton* MatrixOperButtonsBox::backBt() const { return m_ui->backBt; }
 QPushButton* MatrixOperButtonsBox::saveArrangeBt() const { return m_ui->saveArrangeBt; }
 QPushButton* MatrixOperButtonsBox::canelBt() const { return m_ui->canelBt; }

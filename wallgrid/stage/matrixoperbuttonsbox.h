@@ -14,7 +14,7 @@ class MatrixOperButtonsBox;
 
 // The operation buttons of the workspace, in two rows of which one is shown: the normal
 // row (arrange, set and clear channels, slide show, split, reset layout) and the arrange
-// row (back, save, cancel).
+// row (back, save, cancel). The normal row ends with the wall presets.
 class MatrixOperButtonsBox : public QWidget
 {
     Q_OBJECT
@@ -35,6 +35,7 @@ public:
     QPushButton* slideShowBt() const;
     QPushButton* splitCellBt() const;
     QPushButton* resetLayoutBt() const;
+    QPushButton* presetsBt() const;
     QPushButton* backBt() const;
     QPushButton* saveArrangeBt() const;
     QPushButton* canelBt() const;

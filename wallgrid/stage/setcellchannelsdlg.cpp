@@ -25,18 +25,6 @@ void inform(QWidget* parent, const QString& text)
 }
 
 // "Camera 7 (device D-1, channel 3): why", one line each.
-QString unsentText(const QList<UnsentChannel>& unsent)
-{
-    QStringList lines{QObject::tr("These channels were not sent:")};
-    for (const UnsentChannel& u : unsent) {
-        lines << QObject::tr("%1 (device %2, channel %3): %4")
-                     .arg(u.channel.channelName, u.channel.deviceId)
-                     .arg(qint64(u.channel.channelIndex) + 1)
-                     .arg(u.reason);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
 QList<ChannelInfo> withoutUnsent(QList<ChannelInfo> channels, const QList<UnsentChannel>& unsent)
 {
     for (const UnsentChannel& u : unsent)

@@ -11,6 +11,7 @@
 #include "stage/setcellchannelsdlg.h"
 #include "stage/slideshowtours.h"
 #include "stage/splitscreenwt.h"
+#include "stage/wallpresetsdlg.h"
 #include "ui_wallgridwt.h"
 #include "widgets/waitdialog.h"
 #include "core/wallgridbusiness.h"
@@ -47,6 +48,14 @@ bool confirmed(QWidget* parent, const QString& text)
 }
 
 // Places a pop-up above the button: left edges aligned, its bottom at the button's top.
+QStringList channelNames(const QList<ChannelInfo>& channels)
+{
+    QStringList names;
+    for (const ChannelInfo& channel : channels)
+        names << channel.channelName;
+    return names;
+}
+
 void showAbove(QWidget* popup, QWidget* button)
 {
     const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
@@ -93,7 +102,10 @@ WallgridWt::WallgridWt(QWidget* parent)
     connect(box->clearChannelsBt(), &QPushButton::clicked, this, &WallgridWt::slotClearCellChannelsBtClicked);
     connect(&hub(), &WallgridSignals::signalMatrixCellsLayoutInfo, this, &WallgridWt::slotMatrixCellsLayoutInfo);
     connect(box->slideShowBt(), &QPushButton::clicked, this, &WallgridWt::slotSlideShowBtClicked);
+    connect(box->presetsBt(), &QPushButton::clicked, this, &WallgridWt::slotPresetsBtClicked);
     connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::updateSlideShowButton);
+    connect(m_slideShows, &SlideShowTours::signalSlideShowsChanged, this, &WallgridWt::markSlideShows);
+    connect(&business(), &WallgridBusiness::signalScreenChannelsSent, this, &WallgridWt::slotScreenChannelsSent);
     connect(&business(), &WallgridBusiness::signalServerStoreChanged, this, &WallgridWt::slotServerStoreChanged);
     connect(&hub(), &WallgridSignals::signalServerRefused, this, &WallgridWt::slotServerRefused);
 }
@@ -170,6 +182,9 @@ void WallgridWt::rememberConnectState()
 
 void WallgridWt::resetStage()
 {
+    m_arrangingHere = false;
+    m_reportHeld = false;
+    m_leavingArrangeMode = false;
     m_slideShows->stopAll();
     m_videoGrid->clearMatrixCells();
     setState(NormalState);
@@ -300,6 +315,8 @@ void WallgridWt::slotArrangeScreenBtClicked()
         return;
     m_slideShows->stopAll(); // the wall is being rearranged
     business().setArrangeMode(true);
+    m_arrangingHere = true;
+    m_leavingArrangeMode = false;
     setState(ArrangeState);
     m_numberGrid->createMatrixCells(dialog.inputRowCount(), dialog.inputColumnCount());
 }
@@ -308,6 +325,7 @@ void WallgridWt::slotBackBtClicked()
 {
     business().setArrangeMode(false);
     setState(NormalState);
+    leaveArranging();
     slotArrangeScreenBtClicked();
 }
 
@@ -316,9 +334,21 @@ void WallgridWt::slotCancelBtClicked()
     leaveArrangeMode();
     m_numberGrid->clearMatrixCells();
     setState(NormalState);
+    m_arrangingHere = false;
+    m_reportHeld = false;
+    m_leavingArrangeMode = true;
     // The wall as the server holds it, also when arranging began at connect and there is no
-    // video grid yet.
+    // video grid yet; newer than any report held meanwhile.
     business().requestLayout();
+}
+
+void WallgridWt::leaveArranging()
+{
+    m_arrangingHere = false;
+    m_leavingArrangeMode = true;
+    if (m_reportHeld)
+        business().requestLayout(); // its answer is newer than anything held
+    m_reportHeld = false;
 }
 
 void WallgridWt::slotSaveArrangementBtClicked()
@@ -332,6 +362,7 @@ void WallgridWt::slotSaveArrangementBtClicked()
     m_videoGrid->splitAllCells(arrangedSplitCount);
     m_numberGrid->clearMatrixCells();
     setState(NormalState);
+    leaveArranging();
 }
 
 void WallgridWt::slotSplitCellBtClicked()
@@ -409,6 +440,12 @@ void WallgridWt::slotSlideShowBtClicked()
     updateSlideShowButton();
 }
 
+void WallgridWt::slotPresetsBtClicked()
+{
+    WallPresetsDlg dialog(this);
+    dialog.exec();
+}
+
 void WallgridWt::slotScreenChannelsSet(int screenNumber, const QList<ChannelInfo>& channels,
                                        int slideShowSplit, int intervalSeconds)
 {
@@ -455,9 +492,10 @@ void WallgridWt::buildVideoGrid(int rows, int columns, const QList<int>& screenN
     m_videoGrid->setMatrixCellNumbers(screenNumbers);
     // The slide-show button and an open set-channels dialog follow the selection.
     for (int index = 0; index < rows * columns; ++index) {
-        if (MatrixCell* cell = m_videoGrid->findMatrixCell(index)) {
+        if (MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCell(index)) {
             connect(cell, &MatrixCell::signalMatrixCellClicked, this, &WallgridWt::updateSlideShowButton);
             connect(cell, &MatrixCell::signalMatrixCellClicked, this, &WallgridWt::retargetSetChannelsDialog);
+            connect(cell, &MatrixCellForAdjustVideo::signalChannelsDropped, this, &WallgridWt::slotChannelsDropped);
         }
     }
     updateSlideShowButton();
@@ -465,6 +503,15 @@ void WallgridWt::buildVideoGrid(int rows, int columns, const QList<int>& screenN
 
 void WallgridWt::slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& info)
 {
+    // Reports come after every change, from any workstation: while this operator arranges
+    // the wall they wait, and the wall is asked for again when the arranging ends.
+    if (m_arrangingHere) {
+        m_reportHeld = true;
+        return;
+    }
+    if (m_leavingArrangeMode && info.layoutPage == ArrangeState)
+        return;
+    m_leavingArrangeMode = false;
     m_ui->matrixOperBtsBox->setButtonsState(info.layoutPage);
     m_ui->matrixCellsStage->setLayoutPage(info.layoutPage);
     m_rowCount = info.rows;
@@ -477,11 +524,104 @@ void WallgridWt::slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& info)
         m_numberGrid->setMatrixCellNumbers(info.screenNumbers);
         return;
     }
-    if (info.layoutPage != NormalState)
-        return;
+    if (info.layoutPage == NormalState)
+        showVideoLayout(info);
+}
+
+void WallgridWt::showVideoLayout(const MatrixCellsLayoutInfo& info)
+{
+    const int selected = m_videoGrid->selectedCellNumber();
     buildVideoGrid(info.rows, info.columns, info.screenNumbers);
     for (const ScreenSplitInfo& split : info.screenSplits)
         m_videoGrid->splitCellByNumber(split.screenNumber, split.splitCount);
+    m_shownReport = info;
+    showChannels();
+    // The operator's selection stays where its screen still is.
+    if (const MatrixCell* cell = m_videoGrid->findMatrixCellByNumber(selected); cell && selected > 0) {
+        m_videoGrid->slotMatrixCellClicked(cell->cellIndex());
+        updateSlideShowButton();
+    }
+    closeChannelsDialogOfVanishedScreen();
+}
+
+void WallgridWt::showChannels()
+{
+    const ScreenChannels remembered = business().rememberedChannels();
+    for (const ScreenSplitInfo& screen : qAsConst(m_shownReport.screenSplits)) {
+        MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCellByNumber(screen.screenNumber);
+        const QList<ChannelInfo> channels = remembered.value(screen.screenNumber);
+        if (!cell)
+            continue;
+        if (channels.size() == screen.channelCount)
+            cell->setChannelNames(channelNames(channels));
+        else
+            cell->setUnknownChannelCount(screen.channelCount); // never names that may be stale
+    }
+    markSlideShows();
+}
+
+void WallgridWt::markSlideShows()
+{
+    for (const ScreenSplitInfo& screen : qAsConst(m_shownReport.screenSplits)) {
+        if (MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCellByNumber(screen.screenNumber))
+            cell->setSlideShowMarked(m_slideShows->isRunning(screen.screenNumber));
+    }
+}
+
+ScreenSplitInfo* WallgridWt::reportedScreen(int screenNumber)
+{
+    for (ScreenSplitInfo& screen : m_shownReport.screenSplits) {
+        if (screen.screenNumber == screenNumber)
+            return &screen;
+    }
+    return nullptr;
+}
+
+void WallgridWt::slotScreenChannelsSent(int screenNumber, const QList<ChannelInfo>& channels)
+{
+    // The report that says so may come later, or never from a server that does not push.
+    if (ScreenSplitInfo* screen = reportedScreen(screenNumber))
+        screen->channelCount = channels.size();
+    if (MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCellByNumber(screenNumber))
+        cell->setChannelNames(channelNames(channels));
+}
+
+void WallgridWt::slotChannelsDropped(int cellIndex, int windowIndex, const QList<ChannelInfo>& channels, bool group)
+{
+    const MatrixCellForAdjustVideo* cell = m_videoGrid->findMatrixCell(cellIndex);
+    const ScreenSplitInfo* screen = cell ? reportedScreen(cell->cellNumber()) : nullptr;
+    if (!screen)
+        return;
+    m_videoGrid->slotMatrixCellClicked(cellIndex);
+    updateSlideShowButton();
+    QList<ChannelInfo> list;
+    if (group || channels.size() > 1) {
+        list = channels.mid(0, qMax(1, cell->splitScreenCount()));
+    } else {
+        list = business().rememberedChannels().value(screen->screenNumber);
+        if (list.size() != screen->channelCount) {
+            prompt(this, QObject::tr("Screen %1 was changed at another workstation: set its channels with \"Set Channels\"")
+                             .arg(screen->screenNumber), MessageBox::Ok);
+            return;
+        }
+        // Windows fill in order: a window past the first empty one cannot be given alone.
+        if (windowIndex >= 0 && windowIndex < list.size())
+            list[windowIndex] = channels.first();
+        else if (list.size() < SetCellChannelsDlg::maxChannels)
+            list << channels.first();
+    }
+    m_slideShows->stop(screen->screenNumber);
+    if (const QList<UnsentChannel> unsent = business().setScreenChannels(screen->screenNumber, list); !unsent.isEmpty())
+        prompt(this, unsentText(unsent), MessageBox::Ok);
+}
+
+void WallgridWt::closeChannelsDialogOfVanishedScreen()
+{
+    SetCellChannelsDlg* dialog = SetCellChannelsDlg::instance();
+    if (!dialog || !dialog->isVisible() || m_videoGrid->findMatrixCellByNumber(dialog->targetScreenNumber()))
+        return;
+    dialog->reject();
+    prompt(this, QObject::tr("Screen %1 is no longer on the wall").arg(dialog->targetScreenNumber()), MessageBox::Ok);
 }
 
 } // namespace WALLGRID

@@ -57,6 +57,8 @@ public slots:
     void slotMatrixCellsLayoutInfo(const MatrixCellsLayoutInfo& matrixCellsLayoutInfo);
     // Slide shows: started from the set-channels dialog, shown and stopped here.
     void slotSlideShowBtClicked();
+    // The connected server's wall presets.
+    void slotPresetsBtClicked();
     void slotScreenChannelsSet(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels,
                                int slideShowSplit, int intervalSeconds);
     // Shows what the connected server refused; one message at a time.
@@ -67,6 +69,9 @@ protected:
 
 private slots:
     void updateSlideShowButton();
+    void slotScreenChannelsSent(int screenNumber, const QList<WALLGRID::ChannelInfo>& channels);
+    // A channel dropped onto a window takes that window; a group fills the windows in order.
+    void slotChannelsDropped(int cellIndex, int windowIndex, const QList<WALLGRID::ChannelInfo>& channels, bool group);
     // The server list's file became readable or writable (or stopped being so).
     void slotServerStoreChanged();
     // An open set-channels dialog targets the selected screen.
@@ -88,6 +93,16 @@ private:
     // the arrange state (and out of the connection) passes here.
     void leaveArrangeMode();
     void buildVideoGrid(int rows, int columns, const QList<int>& screenNumbers);
+    // Leaves the arrange state the operator entered; asks for the wall when reports came
+    // meanwhile.
+    void leaveArranging();
+    void showVideoLayout(const MatrixCellsLayoutInfo& info);
+    void closeChannelsDialogOfVanishedScreen();
+    // What each window shows: the names of the channels this workstation sent, or the
+    // count where the server's differs from what it remembers; slide shows marked.
+    void showChannels();
+    void markSlideShows();
+    ScreenSplitInfo* reportedScreen(int screenNumber);
     // The selected screen, or -1 after telling the operator to select one.
     int selectedScreenOrWarn();
     // The windows of the selected cell, 0 when none is selected.
@@ -104,6 +119,15 @@ private:
     int m_columnCount = 0;
     int m_screenCountOfServer = 0;
     QMap<QString, bool> m_serverConnectStates;
+    // In the arrange state through "Arrage Screen" (not through a report): reports are held
+    // meanwhile, so that the operator's numbering grid stays as it is.
+    bool m_arrangingHere = false;
+    bool m_reportHeld = false;
+    // The operator has just left the arrange state and the server was told to leave arrange
+    // mode: reports still showing it were sent before that and are passed over until one
+    // without it comes.
+    bool m_leavingArrangeMode = false;
+    MatrixCellsLayoutInfo m_shownReport; // the report the video grid was last built from
     bool m_showingRefusal = false;
 };
 

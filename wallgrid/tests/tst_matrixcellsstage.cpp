@@ -129,9 +129,11 @@ void TestMatrixCellsStage::splitReachesServerAsScreenIndex()
     business().setScreenOrder({12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
     business().disconnectServer();
     business().connectServer(server.serverName);
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.layouts.size(), 2, 5000);
+    // The first connection may also have had the report the simulator pushes after the
+    // change: wait for the wall as it now stands.
+    const QList<int> reversed{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.layouts.size() >= 2 && receiver.layouts.last().screenNumbers == reversed, 5000);
     const MatrixCellsLayoutInfo info = receiver.layouts.last();
-    QCOMPARE(info.screenNumbers, (QList<int>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
 
     MatrixCellsStage stage;
     stage.resize(800, 450);

@@ -83,7 +83,7 @@ void TestSplitScreenWt::buttonRows()
     box.setButtonsState(state);
     QCOMPARE(box.findChild<QWidget*>("normalStateWt")->isVisible(), normalShown);
     QCOMPARE(box.findChild<QWidget*>("arrangeStateWt")->isVisible(), !normalShown);
-    QCOMPARE(box.findChildren<QPushButton*>().size(), 9);
+    QCOMPARE(box.findChildren<QPushButton*>().size(), 10); // with the presets
     QCOMPARE(box.arrangeScreenBt()->size(), QSize(73, 39));
 }
 

@@ -292,7 +292,9 @@ void TestWallgridEndToEnd::setAndClearThreeChannels()
 void TestWallgridEndToEnd::setOrClearWithoutASelectedCellSendsNothing()
 {
     // Before the first report of a connection no cell is selected: simulate it on the
-    // grid the workspace uses.
+    // grid the workspace uses, once the reports of the steps before have come (the
+    // simulator pushes one after every change, at most every 100 ms).
+    QTest::qWait(300);
     videoGrid()->clearMatrixCells();
     videoGrid()->slotMatrixCellClicked(-1);
     const QString before = m_sim->output();

@@ -1,6 +1,7 @@
 // Renders the main window against a real matrixsim with the shipped Chinese translation and
-// style sheet: connected with a split wall, the set-channels dialog, the arrange state, and
-// the simulator's own wall window showing the same wall. Run through scripts/screenshots
+// style sheet: connected with a split wall whose windows name their channels, the
+// set-channels dialog, a channel dragged onto a window, the wall presets, the arrange state,
+// and the simulator's own wall window showing the same wall. Run through scripts/screenshots
 // (under Xvfb).
 //   workspace_screenshots OUTPUT_DIR
 #include "stage/adjustmatrixcellnumwt.h"
@@ -13,6 +14,8 @@
 #include "matrixsimprocess.h"
 #include "modalanswer.h"
 #include "stage/setcellchannelsdlg.h"
+#include "stage/wallpresetsdlg.h"
+#include "stage/channelwt.h"
 #include "stage/splitscreenwt.h"
 #include "servertestdata.h"
 #include "core/wallgridbusiness.h"
@@ -23,7 +26,10 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -172,7 +178,38 @@ int main(int argc, char* argv[])
     dialog->channelTree()->expandAll();
     Driver::checkChannels(0, 3);
     ok = save(*dialog, output.filePath("set-channels-dialog.png")) && ok;
+
+    // A channel from the tree held over the middle window of the first screen, the dialog
+    // moved aside.
+    dialog->move(window.width() - dialog->width() - 40, 60);
+    QAbstractItemModel* tree = dialog->channelTree()->model();
+    std::unique_ptr<QMimeData> dragged(tree->mimeData({tree->index(2, 0, tree->index(1, 0))}));
+    MatrixCellForAdjustVideo* target = driver.videoGrid()->findMatrixCell(0);
+    const QPoint over = target->channelWts().at(4)->geometry().center();
+    QDragEnterEvent hover(over, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &hover);
+    QLabel dragImage(tree->index(2, 0, tree->index(1, 0)).data().toString(), &window);
+    dragImage.setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 220); border: 1px solid #3399ff; padding: 2px 6px;"));
+    dragImage.adjustSize();
+    dragImage.move(target->mapTo(&window, over) + QPoint(8, 8));
+    dragImage.show();
+    ok = save(window, output.filePath("drag-channel.png")) && ok;
+    dragImage.hide();
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
     dialog->findChild<QPushButton*>("cancelBt")->click();
+
+    whenModal<WallPresetsDlg>([&](WallPresetsDlg* presets) {
+        for (const QString& name : {QStringLiteral("早班"), QStringLiteral("夜班"), QStringLiteral("应急预案")}) {
+            presets->findChild<QLineEdit*>("presetNameEdit")->setText(name);
+            presets->findChild<QPushButton*>("saveBt")->click();
+            ok = QTest::qWaitFor([&] { return presets->findChild<QPushButton*>("saveBt")->isEnabled(); }, 5000) && ok;
+        }
+        presets->findChild<QListWidget*>("presetList")->setCurrentRow(0);
+        ok = save(*presets, output.filePath("wall-presets-dialog.png")) && ok;
+        presets->reject();
+    });
+    driver.button("presetsBt")->click();
 
     whenModal<QDialog>([](QDialog* dialog) {
         dialog->findChild<QLineEdit*>("rowEdt")->setText(QStringLiteral("3"));

@@ -90,7 +90,9 @@ public:
         const int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
         deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
-        output = encodeMessage(helloMessage(QStringLiteral("wallgrid")));
+        QJsonObject hello = helloMessage(QStringLiteral("wallgrid"));
+        hello.insert(QLatin1String(kHelloLayoutPushKey), true); // reports arrive as they come
+        output = encodeMessage(hello);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
             state = Greeting;
             return 0;

@@ -5,6 +5,9 @@
 //       serves a wall of N screens (12) standing as R x C (as square as N allows) on A:P
 //       (127.0.0.1:9010). With --state the wall is read from FILE when it exists (it then
 //       wins over --screens/--rows/--columns) and written back after every change.
+//   matrixsim --no-push ...
+//       the same, but layout reports go only to clients that ask (requestLayout); by
+//       default every change is also pushed to the clients that want it.
 //       Serves at most M clients at once (64) and drops one that, greeted, sends nothing
 //       for S seconds (10).
 //   matrixsim --window ...
@@ -109,6 +112,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("max-clients"), QStringLiteral("Clients served at once (64); newer ones are turned away."), QStringLiteral("count")},
         {QStringLiteral("idle-timeout"), QStringLiteral("Seconds a greeted client may send nothing before it is dropped (10)."), QStringLiteral("seconds")},
         {QStringLiteral("dump"), QStringLiteral("Print the state of the simulator at address:port and exit.")},
+        {QStringLiteral("no-push"), QStringLiteral("Answer requestLayout only; push no layout reports after changes.")},
     });
     parser.addOption({QStringLiteral("window"), QStringLiteral("Show the wall in a window.")});
     if (!parser.parse(app->arguments()))
@@ -155,7 +159,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<WallWindow> window;
     if (parser.isSet(QStringLiteral("window")))
         window = std::make_unique<WallWindow>(stateFile, QStringLiteral("%1:%2").arg(address.toString()).arg(port));
-    SimServer server(wall, window ? window->stateFile() : stateFile, limits);
+    SimServer server(wall, window ? window->stateFile() : stateFile, limits, !parser.isSet(QStringLiteral("no-push")));
     // Keeping the wall is what --state is for: a file that cannot be written is a failure.
     if (const QString saveError = server.saveState(); !saveError.isEmpty())
         return fail(saveError);

@@ -1,6 +1,5 @@
 #include "simclient.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -36,6 +35,7 @@ SimClient::SimClient(QTcpSocket* socket, int id, int idleTimeoutMs, QObject* par
     , m_midMessageTimer(singleShotTimer(midMessageTimeoutMs, this))
     , m_notReadingTimer(singleShotTimer(notReadingTimeoutMs, this))
     , m_idleTimer(singleShotTimer(idleTimeoutMs, this))
+    , m_pushTimer(singleShotTimer(0, this))
 {
     socket->setParent(this);
     // Beyond this Qt stops reading the socket, and the client's sends wait in the network.
@@ -63,6 +63,7 @@ SimClient::SimClient(QTcpSocket* socket, int id, int idleTimeoutMs, QObject* par
         fail(QStringLiteral("not reading its answers (%1 bytes unread for %2 ms)")
                  .arg(m_socket->bytesToWrite()).arg(notReadingTimeoutMs));
     });
+    connect(m_pushTimer, &QTimer::timeout, this, &SimClient::pushDue);
     connect(m_idleTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("sent nothing for %1 ms").arg(m_idleTimer->interval()));
     });
@@ -87,11 +88,31 @@ void SimClient::send(const QJsonObject& message)
         m_socket->write(encodeMessage(message));
 }
 
+void SimClient::schedulePush()
+{
+    if (!m_takesPushedLayouts || !m_open || m_pushTimer->isActive())
+        return;
+    const qint64 wait = m_sinceLastPush.isValid() ? pushIntervalMs - m_sinceLastPush.elapsed() : 0;
+    // Even "at once" waits for the end of this turn, whose other changes it then carries.
+    m_pushTimer->start(int(qMax<qint64>(0, wait)));
+}
+
+void SimClient::sendLayout(const QJsonObject& layout, bool pushed)
+{
+    if (pushed && layout == m_lastLayout)
+        return;
+    if (pushed)
+        m_sinceLastPush.start();
+    m_lastLayout = layout;
+    send(layout);
+}
+
 void SimClient::close()
 {
     if (!m_open)
         return;
     m_open = false;
+    m_pushTimer->stop();
     m_greetingTimer->stop();
     m_midMessageTimer->stop();
     m_notReadingTimer->stop();

@@ -2,6 +2,8 @@
 
 #include "relaydeskwire.h"
 
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QObject>
 
 class QTcpSocket;
@@ -28,6 +30,7 @@ public:
     static constexpr int greetingTimeoutMs = 10000;
     static constexpr int midMessageTimeoutMs = 5000; // no byte while a message is begun
     static constexpr int notReadingTimeoutMs = 5000; // no answer byte taken while held up
+    static constexpr int pushIntervalMs = 100; // at most one pushed layout report per this
 
     // Takes over the connected socket.
     SimClient(QTcpSocket* socket, int id, int idleTimeoutMs, QObject* parent = nullptr);
@@ -38,6 +41,16 @@ public:
     void setGreeted();
 
     void send(const QJsonObject& message);
+
+    // Layout reports sent unasked after every change of the wall, for a client that asked
+    // for them in its greeting.
+    void setTakesPushedLayouts(bool on) { m_takesPushedLayouts = on; }
+    // The wall changed: pushDue follows once, at once or when pushIntervalMs have passed
+    // since the last push, so a burst of changes costs one report, the newest.
+    void schedulePush();
+    // A layout report, asked for or pushed; a pushed one equal to the last report this
+    // client got is not sent again.
+    void sendLayout(const QJsonObject& layout, bool pushed);
     // Closes the connection at once; nothing is emitted afterwards.
     void close();
 
@@ -49,6 +62,8 @@ signals:
     void failed(const QString& reason);
     // The client hung up and every message it sent before has been handed on.
     void finished();
+    // Time to push the wall's layout (see schedulePush).
+    void pushDue();
 
 private:
     void serve();
@@ -69,6 +84,10 @@ private:
     QTimer* m_midMessageTimer;
     QTimer* m_notReadingTimer;
     QTimer* m_idleTimer;
+    bool m_takesPushedLayouts = false;
+    QTimer* m_pushTimer;
+    QElapsedTimer m_sinceLastPush; // invalid before the first push
+    QJsonObject m_lastLayout;      // the last report sent, either kind
 };
 
 } // namespace relaydesk

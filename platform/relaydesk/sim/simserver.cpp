@@ -50,7 +50,8 @@ QString describe(const QJsonObject& message)
 
 } // namespace
 
-SimServer::SimServer(const WallState& wall, const QString& stateFile, const Limits& limits, QObject* parent)
+SimServer::SimServer(const WallState& wall, const QString& stateFile, const Limits& limits, bool pushLayouts,
+                     QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
     , m_acceptRetry(new QTimer(this))
@@ -58,6 +59,7 @@ SimServer::SimServer(const WallState& wall, const QString& stateFile, const Limi
     , m_maxClients(std::min(limits.maxClients, clientsTheDescriptorsAllow()))
     , m_wall(wall)
     , m_stateWriter(stateFile.isEmpty() ? nullptr : std::make_unique<StateWriter>(stateFile))
+    , m_pushLayouts(pushLayouts)
 {
     m_acceptRetry->setSingleShot(true);
     m_acceptRetry->setInterval(acceptRetryMs);
@@ -105,6 +107,9 @@ void SimServer::accept()
             handle(client, message);
         });
         connect(client, &SimClient::turnEnded, this, &SimServer::saveIfChanged);
+        connect(client, &SimClient::pushDue, this, [this, client] {
+            client->sendLayout(m_wall.layoutMessage(), true);
+        });
         connect(client, &SimClient::failed, this, [this, client](const QString& reason) {
             drop(client, reason);
         });
@@ -150,7 +155,7 @@ void SimServer::handle(SimClient* client, const QJsonObject& message)
     }
     if (op == QLatin1String("requestLayout")) {
         log(QStringLiteral("client#%1 requestLayout").arg(client->id()));
-        client->send(m_wall.layoutMessage());
+        client->sendLayout(m_wall.layoutMessage(), false);
         return;
     }
     if (op == QLatin1String("dumpState")) {
@@ -168,6 +173,14 @@ void SimServer::handle(SimClient* client, const QJsonObject& message)
     m_unsaved = m_unsaved || changed;
     if (op == QLatin1String("setArrangeMode"))
         m_arranger = m_wall.arrangeMode() ? client : nullptr;
+    if (changed)
+        schedulePushes();
+}
+
+void SimServer::schedulePushes()
+{
+    for (SimClient* client : qAsConst(m_clients))
+        client->schedulePush();
 }
 
 void SimServer::greet(SimClient* client, const QJsonObject& message)
@@ -177,7 +190,10 @@ void SimServer::greet(SimClient* client, const QJsonObject& message)
         return;
     }
     client->setGreeted();
-    log(QStringLiteral("client#%1 hello role=%2").arg(client->id()).arg(message.value(QStringLiteral("role")).toString()));
+    const bool pushes = m_pushLayouts && message.value(QLatin1String(kHelloLayoutPushKey)).toBool();
+    client->setTakesPushedLayouts(pushes);
+    log(QStringLiteral("client#%1 hello role=%2%3").arg(client->id())
+            .arg(message.value(QStringLiteral("role")).toString(), pushes ? QStringLiteral(" layout reports pushed") : QString()));
 }
 
 void SimServer::refuse(SimClient* client, const QString& op, const QString& reason)

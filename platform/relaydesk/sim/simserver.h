@@ -39,7 +39,11 @@ public:
     // Descriptors kept for the program itself, its state file and turning a client away.
     static constexpr int reservedDescriptors = 32;
 
-    SimServer(const WallState& wall, const QString& stateFile, const Limits& limits, QObject* parent = nullptr);
+    // With pushLayouts, clients that ask for it in their greeting get a layout report
+    // after every change of the wall (coalesced, SimClient::schedulePush); without, only
+    // the answer to requestLayout.
+    SimServer(const WallState& wall, const QString& stateFile, const Limits& limits, bool pushLayouts,
+              QObject* parent = nullptr);
     ~SimServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
@@ -62,6 +66,7 @@ private:
     // thread.
     void saveIfChanged();
     void log(const QString& line);
+    void schedulePushes();
 
     QTcpServer* m_server;
     QTimer* m_acceptRetry;
@@ -71,6 +76,7 @@ private:
     SimClient* m_arranger = nullptr; // the client that turned arrange mode on, while it is on
     WallState m_wall;
     std::unique_ptr<StateWriter> m_stateWriter; // none without a state file
+    bool m_pushLayouts;
     bool m_unsaved = false;
     int m_nextClientId = 1;
 };

@@ -5,6 +5,8 @@
 #include "relaydesk.h"
 #include "relaydeskwire.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,6 +30,7 @@ struct Observed
     std::mutex mutex;
     std::vector<int> statuses;
     std::vector<RelaydeskLayoutReport> layouts;
+    std::vector<void*> layoutContexts; // which interface object each report came to
     std::vector<std::pair<std::string, std::string>> refusals; // request, reason
     std::vector<std::thread::id> threads;
     bool requestLayoutOnConnect = true;
@@ -45,10 +48,11 @@ void onConnectState(void* context, int status)
     g_observed->threads.push_back(std::this_thread::get_id());
 }
 
-void onLayout(void*, const RelaydeskLayoutReport* report)
+void onLayout(void* context, const RelaydeskLayoutReport* report)
 {
     std::lock_guard<std::mutex> lock(g_observed->mutex);
     g_observed->layouts.push_back(*report);
+    g_observed->layoutContexts.push_back(context);
     g_observed->threads.push_back(std::this_thread::get_id());
 }
 
@@ -93,11 +97,19 @@ private slots:
     void stuckServerIsLost();
     void disconnectFlushesQueuedOperationsAndStaysSilent();
     void reconnectWhileAnswersArriveSucceeds();
+    void changeReachesTheOtherWorkstation_data();
+    void changeReachesTheOtherWorkstation();
+    void pushedReportsAreCoalesced();
+    void clientHearingOnlyPushesStaysConnected();
     void refusalReachesItsCallback();
 
 private:
     bool waitForStatuses(size_t count, int timeoutMs = 5000);
     std::vector<int> statuses();
+    // The reports that came to one interface object, in order.
+    std::vector<RelaydeskLayoutReport> layoutsOf(const MatrixWallControl* wall);
+    // A second workstation on the same simulator: connected, its first report in.
+    MatrixWallControl* connectSecondWorkstation(quint16 port);
 
     QTemporaryDir m_dir;
     std::unique_ptr<MatrixSimProcess> m_sim;
@@ -117,6 +129,7 @@ void TestRelaydesk::init()
 {
     m_observed.statuses.clear();
     m_observed.layouts.clear();
+    m_observed.layoutContexts.clear();
     m_observed.refusals.clear();
     m_observed.threads.clear();
     m_observed.requestLayoutOnConnect = true;
@@ -143,6 +156,31 @@ std::vector<int> TestRelaydesk::statuses()
 {
     std::lock_guard<std::mutex> lock(m_observed.mutex);
     return m_observed.statuses;
+}
+
+std::vector<RelaydeskLayoutReport> TestRelaydesk::layoutsOf(const MatrixWallControl* wall)
+{
+    std::lock_guard<std::mutex> lock(m_observed.mutex);
+    std::vector<RelaydeskLayoutReport> reports;
+    for (size_t i = 0; i < m_observed.layouts.size(); ++i) {
+        if (m_observed.layoutContexts[i] == wall)
+            reports.push_back(m_observed.layouts[i]);
+    }
+    return reports;
+}
+
+MatrixWallControl* TestRelaydesk::connectSecondWorkstation(quint16 port)
+{
+    MatrixWallControl* wall = GetWallgrid();
+    if (!wall)
+        return nullptr;
+    wall->setCallbacks(wall, &onConnectState, nullptr, &onLayout, nullptr, nullptr);
+    wall->connectServer("127.0.0.1", port);
+    if (!QTest::qWaitFor([&] { return !layoutsOf(wall).empty(); }, 5000)) {
+        ReleaseWallgrid(wall);
+        return nullptr;
+    }
+    return wall;
 }
 
 void TestRelaydesk::slotsAreInInterfaceOrder()
@@ -371,6 +409,90 @@ void TestRelaydesk::reconnectWhileAnswersArriveSucceeds()
         for (int i = 0; i < 5; ++i)
             m_wall->requestLayout(); // answers on their way while the next connect starts
     }
+}
+
+void TestRelaydesk::changeReachesTheOtherWorkstation_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("pushes");
+    QTest::newRow("server that pushes reports") << QStringList() << true;
+    QTest::newRow("server that only answers") << QStringList{QStringLiteral("--no-push")} << false;
+}
+
+void TestRelaydesk::changeReachesTheOtherWorkstation()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, pushes);
+    MatrixSimProcess sim(m_dir.filePath(QStringLiteral("two-workstations.json")));
+    QVERIFY(sim.start(freeLoopbackPort(), arguments));
+    m_wall->connectServer("127.0.0.1", sim.port());
+    QVERIFY(QTest::qWaitFor([&] { return !layoutsOf(m_wall).empty(); }, 5000));
+    MatrixWallControl* other = connectSecondWorkstation(sim.port());
+    QVERIFY(other);
+    const auto release = qScopeGuard([other] { ReleaseWallgrid(other); });
+
+    QCOMPARE(m_wall->splitScreen(2, 9), 0);
+    // Within a second, without asking.
+    const bool seen = QTest::qWaitFor([&] {
+        const auto reports = layoutsOf(other);
+        return reports.size() > 1 && reports.back().screens[2].splitCount == 9;
+    }, 1000);
+    QCOMPARE(seen, pushes);
+    QCOMPARE(layoutsOf(other).size(), size_t(pushes ? 2 : 1));
+    // Either way the change is there for whoever asks.
+    QCOMPARE(other->requestLayout(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return layoutsOf(other).size() == size_t(pushes ? 3 : 2); }, 5000));
+    QCOMPARE(layoutsOf(other).back().screens[2].splitCount, 9);
+}
+
+void TestRelaydesk::pushedReportsAreCoalesced()
+{
+    MatrixSimProcess sim(m_dir.filePath(QStringLiteral("coalesced.json")));
+    QVERIFY(sim.start(freeLoopbackPort()));
+    m_wall->connectServer("127.0.0.1", sim.port());
+    QVERIFY(QTest::qWaitFor([&] { return !layoutsOf(m_wall).empty(); }, 5000));
+    MatrixWallControl* other = connectSecondWorkstation(sim.port());
+    QVERIFY(other);
+    const auto release = qScopeGuard([other] { ReleaseWallgrid(other); });
+
+    // About a second of changes, each one a different wall, and then the last word.
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(m_wall->splitScreen(1, i % 2 ? 16 : 9), 0);
+        QTest::qSleep(10);
+    }
+    QCOMPARE(m_wall->splitScreen(0, 36), 0);
+    QVERIFY(QTest::qWaitFor([&] { return layoutsOf(other).back().screens[0].splitCount == 36; }, 5000));
+    const qint64 elapsedMs = burst.elapsed();
+    QTest::qWait(300); // nothing stale follows the newest
+    const auto reports = layoutsOf(other);
+    QCOMPARE(reports.back().screens[0].splitCount, 36);
+    const size_t pushed = reports.size() - 1; // the first one was asked for
+    const QString figures = QStringLiteral("%1 reports pushed in %2 ms").arg(pushed).arg(elapsedMs);
+    qInfo("%s", qPrintable(figures));
+    // At most one per 100 ms, plus the one the burst began with.
+    QVERIFY2(pushed >= 1 && pushed <= size_t(elapsedMs / 100 + 2), qPrintable(figures));
+}
+
+void TestRelaydesk::clientHearingOnlyPushesStaysConnected()
+{
+    // Another workstation keeps changing the wall: this one hears a report every 200 ms and
+    // has nothing to say, longer than the simulator lets a silent client stay.
+    MatrixSimProcess sim(m_dir.filePath(QStringLiteral("busy.json")));
+    QVERIFY(sim.start(freeLoopbackPort(), {QStringLiteral("--idle-timeout"), QStringLiteral("2")}));
+    m_wall->connectServer("127.0.0.1", sim.port());
+    QVERIFY(QTest::qWaitFor([&] { return !layoutsOf(m_wall).empty(); }, 5000));
+    MatrixWallControl* other = connectSecondWorkstation(sim.port());
+    QVERIFY(other);
+    const auto release = qScopeGuard([other] { ReleaseWallgrid(other); });
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(other->splitScreen(1, i % 2 ? 16 : 9), 0);
+        QTest::qWait(200);
+    }
+    QVERIFY2(!sim.output().contains(QLatin1String("client#1 dropped")), qPrintable(sim.output().right(300)));
+    QVERIFY(m_wall->isConnected());
+    QCOMPARE(m_wall->lastStatus(), int(RELAYDESK_STATUS_CONNECTED));
 }
 
 void TestRelaydesk::refusalReachesItsCallback()

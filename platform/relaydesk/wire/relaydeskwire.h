@@ -7,6 +7,10 @@
 // Each side's first message is {"op":"hello","protocol":1,"role":...}; a peer that breaks
 // any of these rules is disconnected.
 //
+// A client whose greeting carries "layoutPush":true asks for layout reports after every
+// change of the wall, whoever made it, besides the answers to "requestLayout"; a server
+// may send them (matrixsim does, at most one per client per 100 ms, the newest) or not.
+//
 // The server answers {"op":"ping"} with {"op":"pong"}, so a client can tell a quiet server
 // from a hung one, and answers an operation it cannot carry out (unknown, or a value out
 // of range) with {"op":"refused","request":<its op>,"reason":<text>}, keeping the
@@ -26,6 +30,7 @@ constexpr int kMaxMessageBytes = 256 * 1024;
 // screens of 108 channels is several times that.
 constexpr int kMaxStateMessageBytes = 16 * 1024 * 1024;
 constexpr int kDefaultPort = 9010;
+constexpr char kHelloLayoutPushKey[] = "layoutPush";
 
 QByteArray encodeMessage(const QJsonObject& message);
 QJsonObject helloMessage(const QString& role);
