@@ -418,7 +418,7 @@ PackageOptions h265WithoutPps()
 }
 
 // Opened without some of its parameter sets - an H.265 package with SPS and PPS (it has no
-// place for a VPS), an H.264 one with an SPS only - a package takes the missing ones the
+// place for a VPS), an H.264 one with an SPS only or none - a package takes the missing ones the
 // stream carries into its decoder record, and into the index in the order a decoder reads
 // them (VPS first), also when they come only after the first key frame; the samples stay as
 // they were.
@@ -479,7 +479,9 @@ INSTANTIATE_TEST_SUITE_P(
         MissingSetsCase{"H264PpsOnlyAfterTheFirstKeyFrameAsAFrameOfItsOwn", h264WithoutPps(),
                         {{kIdr}, {kPps}, {kIdr}}, {kSps, kPps}, {{kIdr}, {kIdr}}},
         MissingSetsCase{"H264PpsNever", h264WithoutPps(), {{kIdr}, {kP}}, {kSps},
-                        {{kIdr}, {kP}}}),
+                        {{kIdr}, {kP}}},
+        MissingSetsCase{"H264NoneGivenAllOnlyAfterTheFirstKeyFrame", PackageOptions{},
+                        {{kIdr}, {kP}, {kSps, kPps, kIdr}}, {kSps, kPps}, {{kIdr}, {kP}, {kIdr}}}),
     [](const ::testing::TestParamInfo<MissingSetsCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PackageTest, IndexRecordsDescribeEverySample)
