@@ -104,7 +104,7 @@ typedef struct RB_VideoParams {
     int height;
     float frameRate;          /* frames per second, positive */
     int spsLength;            /* 0 if none */
-    int ppsLength;            /* 0 if none */
+    int ppsLength;            /* 0 if none: the package takes the stream's PPS */
     const unsigned char *sps; /* one SPS NAL unit without start code */
     const unsigned char *pps; /* one PPS NAL unit without start code */
     /* H.265 has no VPS here: the package takes the one the stream carries. */

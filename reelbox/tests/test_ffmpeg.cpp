@@ -130,11 +130,14 @@ TEST(FfmpegHvcc, EqualsTheRecordOfFfmpegsMuxer)
 // them: the MP4 decodes to the very frames of the elementary stream, with the stream's
 // duration and without timestamp complaints. The SPS and PPS may also be given at open, as a
 // recorder that learnt them from the camera's session description does (an H.265 VPS it
-// does not learn that way: only the stream carries it, maybe not from the first frame on).
+// does not learn that way: only the stream carries it, maybe not from the first frame on),
+// or the SPS alone, the PPS coming with the stream.
 enum class Opening {
     Nothing,         // every parameter set comes from the stream
     SpsPps,          // the stream's first SPS and PPS given to RB_OpenPackage
     SpsPpsVpsLater,  // as SpsPps, and the first access unit comes without its VPS
+    Sps,             // the stream's first SPS alone given to RB_OpenPackage
+    SpsPpsLater,     // as Sps, and the first access unit comes without its PPS
 };
 
 struct CameraCase {
@@ -163,6 +166,8 @@ protected:
         if (c.opening != Opening::Nothing) {
             params.sps = sps.data();
             params.spsLength = int(sps.size());
+        }
+        if (c.opening == Opening::SpsPps || c.opening == Opening::SpsPpsVpsLater) {
             params.pps = pps.data();
             params.ppsLength = int(pps.size());
         }
@@ -199,7 +204,7 @@ protected:
         for (const NalSpan &n : splitNalUnits(stream.data() + unit.begin, unit.end - unit.begin)) {
             const auto nal = stream.begin() + long(unit.begin);
             const int type = nal::type(c.codec, nal[long(n.begin)]);
-            if (c.opening == Opening::SpsPpsVpsLater && unit.begin == 0 && type == nal::kH265Vps)
+            if (unit.begin == 0 && type == lateInStream())
                 continue;
             Bytes &frame = out.back();
             frame.insert(frame.end(), {0, 0, 0, 1});
@@ -210,6 +215,17 @@ protected:
         if (out.back().empty())
             out.pop_back();
         return out;
+    }
+
+    // The parameter set the first access unit comes without, or -1.
+    int lateInStream() const
+    {
+        const CameraCase &c = GetParam();
+        if (c.opening == Opening::SpsPpsVpsLater)
+            return nal::kH265Vps;
+        if (c.opening == Opening::SpsPpsLater)
+            return c.codec == VideoCodec::H265 ? nal::kH265Pps : nal::kH264Pps;
+        return -1;
     }
 
     std::string source() const { return vectorPath(std::string("camera/") + GetParam().file); }
@@ -321,6 +337,18 @@ TEST_P(CameraStreams, ReadBackThroughBothReadersDecodeFrameExact)
     }
 }
 
+std::string openingName(Opening opening)
+{
+    switch (opening) {
+    case Opening::SpsPps: return "_sets_at_open";
+    case Opening::SpsPpsVpsLater: return "_sets_at_open_vps_later";
+    case Opening::Sps: return "_sps_at_open";
+    case Opening::SpsPpsLater: return "_sps_at_open_pps_later";
+    case Opening::Nothing: break;
+    }
+    return "";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Encoders, CameraStreams,
     ::testing::Values(CameraCase{"h264_bframes.h264", VideoCodec::H264, false},
@@ -339,14 +367,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraCase{"h265_bframes.h265", VideoCodec::H265, true, Opening::SpsPps},
                       CameraCase{"h265_aud.h265", VideoCodec::H265, false, Opening::SpsPps},
                       CameraCase{"h265_bframes.h265", VideoCodec::H265, false, Opening::SpsPpsVpsLater},
-                      CameraCase{"h265_aud.h265", VideoCodec::H265, true, Opening::SpsPpsVpsLater}),
+                      CameraCase{"h265_aud.h265", VideoCodec::H265, true, Opening::SpsPpsVpsLater},
+                      CameraCase{"h264_bframes.h264", VideoCodec::H264, false, Opening::Sps},
+                      CameraCase{"h264_bframes.h264", VideoCodec::H264, true, Opening::Sps},
+                      CameraCase{"h264_aud.h264", VideoCodec::H264, true, Opening::Sps},
+                      CameraCase{"h264_sei.h264", VideoCodec::H264, false, Opening::SpsPpsLater},
+                      CameraCase{"h264_bframes.h264", VideoCodec::H264, true, Opening::SpsPpsLater},
+                      CameraCase{"h265_bframes.h265", VideoCodec::H265, false, Opening::Sps}),
     [](const ::testing::TestParamInfo<CameraCase> &info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
         return name + (info.param.ownParameterSetFrames ? "_separate_parameter_sets" : "") +
-               (info.param.opening == Opening::SpsPps           ? "_sets_at_open"
-                : info.param.opening == Opening::SpsPpsVpsLater ? "_sets_at_open_vps_later"
-                                                                : "");
+               openingName(info.param.opening);
     });
 
 // Interlaced streams coded as field pictures (PAFF): `reelbox pack` stores each frame's two

@@ -373,54 +373,116 @@ TEST_F(PackageTest, ParameterSetFramesSayWhetherTheyWereKept)
     RB_ClosePackage(package);
 }
 
-// Opened with SPS and PPS only, an H.265 package takes the VPS the stream carries into the
-// "hvcC", and in front of the SPS and PPS in the index, also when it comes only after the
-// first key frame; the samples stay as they were.
-struct MissingVpsCase {
+// The parameter sets of an "avcC" or "hvcC" payload, in order.
+std::vector<Bytes> recordSets(VideoCodec codec, const Bytes &record)
+{
+    std::vector<Bytes> sets;
+    size_t at = codec == VideoCodec::H264 ? 5 : 22;
+    auto take = [&](size_t count) { // `count` units, each behind its 16-bit length
+        for (size_t i = 0; i < count && at + 2 <= record.size(); ++i) {
+            const size_t size = be16(&record[at]);
+            if (at + 2 + size > record.size())
+                return;
+            sets.emplace_back(record.begin() + long(at + 2), record.begin() + long(at + 2 + size));
+            at += 2 + size;
+        }
+    };
+    if (codec == VideoCodec::H264) {
+        for (const uint8_t countMask : {0x1F, 0xFF}) { // the SPS list, then the PPS list
+            if (at < record.size())
+                take(record[at++] & countMask);
+        }
+        return sets;
+    }
+    const size_t arrays = at < record.size() ? record[at++] : 0;
+    for (size_t a = 0; a < arrays && at + 3 <= record.size(); ++a) {
+        const size_t count = be16(&record[at + 1]); // behind the array's NAL type
+        at += 3;
+        take(count);
+    }
+    return sets;
+}
+
+PackageOptions h264WithoutPps()
+{
+    PackageOptions o;
+    o.sps = &kSps;
+    return o;
+}
+
+PackageOptions h265WithoutPps()
+{
+    PackageOptions o = h265WithoutVps();
+    o.pps = nullptr;
+    return o;
+}
+
+// Opened without some of its parameter sets - an H.265 package with SPS and PPS (it has no
+// place for a VPS), an H.264 one with an SPS only or none - a package takes the missing ones the
+// stream carries into its decoder record, and into the index in the order a decoder reads
+// them (VPS first), also when they come only after the first key frame; the samples stay as
+// they were.
+struct MissingSetsCase {
     const char *name;
+    PackageOptions options;
     std::vector<std::vector<Bytes>> frames; // NAL units of each frame, in call order
-    bool vpsInRecord;
+    std::vector<Bytes> sets;                // of the decoder record and the index, in order
     std::vector<std::vector<Bytes>> samples;
+    bool emptyRecord = false; // an "hvcC" without a VPS: it has nothing a decoder could use
 };
 
-class MissingVps : public PackageTest, public ::testing::WithParamInterface<MissingVpsCase> {};
+class MissingParameterSets : public PackageTest,
+                             public ::testing::WithParamInterface<MissingSetsCase> {};
 
-TEST_P(MissingVps, TakesTheStreamsVps)
+TEST_P(MissingParameterSets, AreTakenFromTheStream)
 {
-    const MissingVpsCase &c = GetParam();
-    RB_Package *package = open(h265WithoutVps());
+    const MissingSetsCase &c = GetParam();
+    RB_Package *package = open(c.options);
     for (const std::vector<Bytes> &frame : c.frames)
         EXPECT_EQ(packFrame(package, RB_STREAM_VIDEO, annexB(frame), 0), 1);
     RB_ClosePackage(package);
 
     const Mp4File file(mp4);
-    const Bytes record = decoderRecord(file);
-    // numOfArrays, then the VPS array: its type, one unit, the unit behind its length.
-    const Bytes vpsArray = concat({{0x00, 0x01, 0x00, uint8_t(kH265Vps.size())}, kH265Vps});
-    const bool vpsFirst = record.size() > 24 + vpsArray.size() && record[22] == 3 &&
-                          (record[23] & 0x3F) == 32 &&
-                          std::equal(vpsArray.begin(), vpsArray.end(), record.begin() + 24);
-    EXPECT_EQ(vpsFirst, c.vpsInRecord);
+    const VideoCodec codec = c.options.codecs == RB_VIDEO_H265 ? VideoCodec::H265 : VideoCodec::H264;
+    EXPECT_EQ(recordSets(codec, decoderRecord(file)), c.emptyRecord ? std::vector<Bytes>{} : c.sets);
     for (size_t i = 0; i < c.samples.size(); ++i)
         EXPECT_EQ(sampleBytes(file, i), lengthPrefixed(c.samples[i])) << "sample " << i;
-    expectIndexParameterSets(annexB(c.vpsInRecord ? std::vector<Bytes>{kH265Vps, kH265Sps, kH265Pps}
-                                                  : std::vector<Bytes>{kH265Sps, kH265Pps}));
+    expectIndexParameterSets(annexB(c.sets));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Package, MissingVps,
+    Package, MissingParameterSets,
     ::testing::Values(
-        MissingVpsCase{"InFrontOfTheFirstKeyFrame",
-                       {{kH265Vps, kH265Sps, kH265Pps, kH265Idr}, {kH265P}}, true,
-                       {{kH265Idr}, {kH265P}}},
-        MissingVpsCase{"AsAFrameOfItsOwn", {{kH265Vps}, {kH265Idr}}, true, {{kH265Idr}}},
-        MissingVpsCase{"OnlyAfterTheFirstKeyFrame",
-                       {{kH265Idr}, {kH265P}, {kH265Vps, kH265Sps, kH265Pps, kH265Idr}, {kH265P}},
-                       true, {{kH265Idr}, {kH265P}, {kH265Idr}, {kH265P}}},
-        MissingVpsCase{"OnlyAfterTheFirstKeyFrameAsAFrameOfItsOwn",
-                       {{kH265Idr}, {kH265Vps}, {kH265Idr}}, true, {{kH265Idr}, {kH265Idr}}},
-        MissingVpsCase{"Never", {{kH265Idr}, {kH265P}}, false, {{kH265Idr}, {kH265P}}}),
-    [](const ::testing::TestParamInfo<MissingVpsCase> &info) { return std::string(info.param.name); });
+        MissingSetsCase{"H265VpsInFrontOfTheFirstKeyFrame", h265WithoutVps(),
+                        {{kH265Vps, kH265Sps, kH265Pps, kH265Idr}, {kH265P}},
+                        {kH265Vps, kH265Sps, kH265Pps}, {{kH265Idr}, {kH265P}}},
+        MissingSetsCase{"H265VpsAsAFrameOfItsOwn", h265WithoutVps(), {{kH265Vps}, {kH265Idr}},
+                        {kH265Vps, kH265Sps, kH265Pps}, {{kH265Idr}}},
+        MissingSetsCase{"H265VpsOnlyAfterTheFirstKeyFrame", h265WithoutVps(),
+                        {{kH265Idr}, {kH265P}, {kH265Vps, kH265Sps, kH265Pps, kH265Idr}, {kH265P}},
+                        {kH265Vps, kH265Sps, kH265Pps}, {{kH265Idr}, {kH265P}, {kH265Idr}, {kH265P}}},
+        MissingSetsCase{"H265VpsOnlyAfterTheFirstKeyFrameAsAFrameOfItsOwn", h265WithoutVps(),
+                        {{kH265Idr}, {kH265Vps}, {kH265Idr}}, {kH265Vps, kH265Sps, kH265Pps},
+                        {{kH265Idr}, {kH265Idr}}},
+        MissingSetsCase{"H265VpsNever", h265WithoutVps(), {{kH265Idr}, {kH265P}},
+                        {kH265Sps, kH265Pps}, {{kH265Idr}, {kH265P}}, true},
+        MissingSetsCase{"H265VpsAndPps", h265WithoutPps(),
+                        {{kH265Vps, kH265Sps, kH265Pps, kH265Idr}, {kH265P}},
+                        {kH265Vps, kH265Sps, kH265Pps}, {{kH265Idr}, {kH265P}}},
+        MissingSetsCase{"H264PpsInFrontOfTheFirstKeyFrame", h264WithoutPps(),
+                        {{kSps, kPps, kIdr}, {kP}}, {kSps, kPps}, {{kIdr}, {kP}}},
+        MissingSetsCase{"H264PpsAsAFrameOfItsOwn", h264WithoutPps(), {{kPps}, {kIdr}, {kP}},
+                        {kSps, kPps}, {{kIdr}, {kP}}},
+        MissingSetsCase{"H264PpsOnlyAfterTheFirstKeyFrame", h264WithoutPps(),
+                        {{kIdr}, {kP}, {kSps, kPps, kIdr}, {kP}}, {kSps, kPps},
+                        {{kIdr}, {kP}, {kIdr}, {kP}}},
+        MissingSetsCase{"H264PpsOnlyAfterTheFirstKeyFrameAsAFrameOfItsOwn", h264WithoutPps(),
+                        {{kIdr}, {kPps}, {kIdr}}, {kSps, kPps}, {{kIdr}, {kIdr}}},
+        MissingSetsCase{"H264PpsNever", h264WithoutPps(), {{kIdr}, {kP}}, {kSps},
+                        {{kIdr}, {kP}}},
+        MissingSetsCase{"H264NoneGivenAllOnlyAfterTheFirstKeyFrame", PackageOptions{},
+                        {{kIdr}, {kP}, {kSps, kPps, kIdr}}, {kSps, kPps}, {{kIdr}, {kP}, {kIdr}}}),
+    [](const ::testing::TestParamInfo<MissingSetsCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PackageTest, IndexRecordsDescribeEverySample)
 {

@@ -150,7 +150,10 @@ void TestMainWindow::quitAndShowPaths()
             break;
         }
     });
-    QTimer::singleShot(500, [] { QCoreApplication::exit(1); }); // still running by then
+    // Still running by then. Where a quit is expected the guard waits long: on a loaded
+    // machine an expired guard can fire in the same event-loop pass as the quit and
+    // overwrite its exit code.
+    QTimer::singleShot(quits ? 10000 : 500, [] { QCoreApplication::exit(1); });
     const bool quitted = QApplication::exec() == 0;
 
     QCOMPARE(quitted, quits);

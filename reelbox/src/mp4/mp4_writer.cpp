@@ -78,10 +78,7 @@ bool Mp4Writer::open(const Settings &s)
         m_video.reset(new VideoTrack(m_nextTrackId++, v, codec));
         m_frameRate = v.frameRate;
         m_defaultVideoGap = int64_t(1000 / v.frameRate);
-        const bool spsPassed = v.sps != nullptr || v.spsLength != 0;
-        m_collect = !spsPassed                  ? Collect::All
-                    : codec == VideoCodec::H265 ? Collect::Vps
-                                                : Collect::Nothing;
+        m_missing = missingAtOpen(v, codec);
         if (v.sps && v.spsLength > 0) {
             m_video->descriptions.add(v.sps, size_t(v.spsLength));
             m_video->streamSets.update(v.sps, size_t(v.spsLength));
@@ -119,7 +116,7 @@ void Mp4Writer::openIndex(const Settings &s)
         header.frameRate = m_frameRate;
         header.width = m_video->width;
         header.height = m_video->height;
-        if (m_collect == Collect::Nothing) {
+        if (!m_missing) {
             header.paramSets = m_paramSets;
             header.paramSetsLength = m_paramSetsLength;
         }
@@ -283,35 +280,43 @@ int Mp4Writer::takeParameterSetFrame(const uint8_t *data)
     return any && kept ? 1 : 0;
 }
 
+// The kinds of parameter sets (bits by NAL unit type) not given at open: all of them without
+// an SPS; an H.265 VPS always, which the parameters have no place for; a PPS not given.
+uint64_t Mp4Writer::missingAtOpen(const RB_VideoParams &v, VideoCodec codec)
+{
+    const bool h265 = codec == VideoCodec::H265;
+    const uint64_t sps = kind(h265 ? nal::kH265Sps : nal::kH264Sps);
+    const uint64_t pps = kind(h265 ? nal::kH265Pps : nal::kH264Pps);
+    const uint64_t vps = h265 ? kind(nal::kH265Vps) : 0;
+    if (v.sps == nullptr && v.spsLength == 0)
+        return vps | sps | pps;
+    return vps | (v.pps && v.ppsLength > 0 ? 0 : pps);
+}
+
 // The parameter sets missing at open are taken from the stream, wherever they stand in the
-// frame, until the first key frame, which writes them to the index. A VPS missing at open is
-// also taken after it, while none came: the movie box is written only at close, and the
-// index learns it at once.
+// frame, until the first key frame, which writes them to the index. A kind of which none
+// came by then is still taken when it first comes: the movie box is written only at close,
+// and the index learns it at once.
 void Mp4Writer::collectParameterSets(const uint8_t *data, bool key)
 {
-    const bool lateVps = m_collect == Collect::Vps && !m_firstKeyPending && !m_vpsCollected;
-    if (!lateVps && (m_collect == Collect::Nothing || !m_firstKeyPending))
+    const uint64_t taking = m_firstKeyPending ? m_missing : m_missing & ~m_collected;
+    if (!taking)
         return;
+    const uint64_t before = m_collected;
     for (const NalSpan &u : m_units) {
         const size_t size = u.end - u.begin;
-        const int type = nal::type(m_video->codec, data[u.begin]);
-        if (collects(type) && m_video->descriptions.add(data + u.begin, size)) {
+        const uint64_t unitKind = kind(nal::type(m_video->codec, data[u.begin]));
+        if ((taking & unitKind) && m_video->descriptions.add(data + u.begin, size)) {
             collectParameterSet(data + u.begin, size);
-            m_vpsCollected = m_vpsCollected || isVps(data[u.begin]);
+            m_collected |= unitKind;
         }
     }
     if (key && m_firstKeyPending) {
         m_firstKeyPending = false;
         m_index.writeParamSets(m_paramSets, m_paramSetsLength);
-    } else if (lateVps && m_vpsCollected) {
+    } else if (!m_firstKeyPending && m_collected != before) {
         m_index.writeParamSets(m_paramSets, m_paramSetsLength);
     }
-}
-
-bool Mp4Writer::collects(int type) const
-{
-    return m_collect == Collect::All ? nal::isParameterSet(m_video->codec, type)
-                                     : type == nal::kH265Vps;
 }
 
 // Adds a parameter set to the ParamSetBlock of the index, once, when it still fits. A VPS
@@ -351,16 +356,17 @@ bool Mp4Writer::isVps(uint8_t header) const
 // them.
 bool Mp4Writer::followParameterSets(const uint8_t *data, size_t end, bool key)
 {
-    const bool collecting = m_collect == Collect::All && m_firstKeyPending;
     bool leading = false;
     for (size_t i = 0; i < end; ++i) {
         const uint8_t *nal = data + m_units[i].begin;
         const size_t size = m_units[i].end - m_units[i].begin;
-        if (!nal::isParameterSet(m_video->codec, unitType(data, i)))
+        const int type = unitType(data, i);
+        if (!nal::isParameterSet(m_video->codec, type))
             continue;
         leading = true;
         if (m_video->streamSets.update(nal, size))
             m_parameterSetsPending = true;
+        const bool collecting = m_firstKeyPending && (m_missing & kind(type));
         if (!collecting && m_video->descriptions.differs(nal, size))
             m_video->inBandParameterSets = true;
     }

@@ -68,8 +68,9 @@ private:
     int unitType(const uint8_t *data, size_t unit) const;
     bool inSample(const uint8_t *data, size_t unit) const;
     int takeParameterSetFrame(const uint8_t *data);
+    static uint64_t kind(int type) { return uint64_t(1) << type; } // NAL types are below 64
+    static uint64_t missingAtOpen(const RB_VideoParams &v, VideoCodec codec);
     void collectParameterSets(const uint8_t *data, bool key);
-    bool collects(int type) const;
     void collectParameterSet(const uint8_t *nal, size_t size);
     bool isVps(uint8_t header) const;
     bool followParameterSets(const uint8_t *data, size_t end, bool key);
@@ -98,13 +99,12 @@ private:
     uint32_t m_nextTrackId = 1;
     float m_frameRate = 0;
     int64_t m_defaultVideoGap = 0;
-    // The parameter sets taken from the stream into the sample description: all of them
-    // until the first key frame when none were given at open; for H.265 given an SPS but
-    // no VPS, the stream's VPS until the first key frame, and after it until one comes.
-    enum class Collect { Nothing, All, Vps };
-    Collect m_collect = Collect::Nothing;
+    // The kinds of parameter sets (bits by NAL unit type) missing at open, taken from the
+    // stream into the sample description until the first key frame, and after it each
+    // kind until one comes; and the kinds taken so far.
+    uint64_t m_missing = 0;
+    uint64_t m_collected = 0;
     bool m_firstKeyPending = true;
-    bool m_vpsCollected = false;
     int64_t m_previousVideo = 0;
     int64_t m_previousAudio = 0;
     int64_t m_videoClock = 0;
