@@ -2,9 +2,26 @@
 
 #include <QCache>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace WALLGRID {
+
+void CellImage::draw(QPainter& painter) const
+{
+    for (const CellPiece& piece : pieces)
+        painter.drawImage(piece.offset, piece.image);
+}
+
+qsizetype CellImage::sizeInBytes() const
+{
+    qsizetype bytes = 0;
+    for (const CellPiece& piece : pieces)
+        bytes += piece.image.sizeInBytes();
+    return bytes;
+}
+
 namespace CellImages {
 
 namespace {
@@ -17,42 +34,47 @@ QCache<QString, CellImage>& cache()
     return images;
 }
 
-// The smallest rectangle, in whole cell pixels, outside which the image is fully transparent
-// (so leaving those pixels out changes nothing where the image is drawn).
-QRect paintedArea(const QImage& image, int pixelRatio)
+// The painted bands of the image, in whole cell pixels: runs of rows with a painted pixel,
+// split where a whole cell row is fully transparent, each as wide as its painted columns
+// (leaving the rest out changes nothing where the image is drawn). Each line is looked at
+// from both ends only as far as its first painted pixel: the images are mostly transparent
+// and rebuilt for every new size of the wall.
+QVector<QRect> paintedBands(const QImage& image, int pixelRatio)
 {
-    int top = image.height();
-    int bottom = -1;
-    int left = image.width();
-    int right = -1;
+    const auto painted = [](QRgb pixel) { return qAlpha(pixel) != 0; };
+    const int width = image.width();
+    QVector<QRect> bands;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
-                continue;
-            top = qMin(top, y);
-            bottom = y;
-            left = qMin(left, x);
-            right = qMax(right, x);
-        }
+        const auto* end = line + width;
+        const auto* first = std::find_if(line, end, painted);
+        if (first == end)
+            continue;
+        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), painted);
+        const QRect row(QPoint(int(first - line) / pixelRatio, y / pixelRatio),
+                        QPoint((int(last.base() - line) - 1) / pixelRatio, y / pixelRatio));
+        if (!bands.isEmpty() && bands.last().bottom() >= row.top() - 1)
+            bands.last() |= row;
+        else
+            bands.append(row);
     }
-    if (bottom < 0)
-        return QRect();
-    return QRect(QPoint(left / pixelRatio, top / pixelRatio), QPoint(right / pixelRatio, bottom / pixelRatio));
+    return bands;
 }
 
 // Cuts the image down to what was painted. Only at whole device pixels per cell pixel, where
-// the cut falls between cell pixels.
-void trim(CellImage& made, qreal pixelRatio)
+// the cuts fall between cell pixels; else the whole image is one piece.
+CellImage cut(const QImage& image, qreal pixelRatio)
 {
     const int ratio = qRound(pixelRatio);
     if (ratio < 1 || !qFuzzyCompare(pixelRatio, qreal(ratio)))
-        return;
-    const QRect painted = paintedArea(made.image, ratio);
-    // copy() of an empty rectangle would give the whole image.
-    made.image = painted.isEmpty() ? QImage() : made.image.copy(QRect(painted.topLeft() * ratio, painted.size() * ratio));
-    made.image.setDevicePixelRatio(pixelRatio);
-    made.offset += painted.topLeft();
+        return CellImage{{CellPiece{QPoint(0, 0), image}}};
+    CellImage made;
+    for (const QRect& band : paintedBands(image, ratio)) {
+        CellPiece piece{band.topLeft(), image.copy(QRect(band.topLeft() * ratio, band.size() * ratio))};
+        piece.image.setDevicePixelRatio(pixelRatio);
+        made.pieces.append(piece);
+    }
+    return made;
 }
 
 } // namespace
@@ -69,18 +91,18 @@ CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
     if (const CellImage* found = cache().object(key))
         return *found;
 
-    CellImage made{QPoint(0, 0), QImage(cell.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied)};
-    made.image.setDevicePixelRatio(pixelRatio);
-    made.image.setDotsPerMeterX(qRound(cell.logicalDpiX() / 0.0254)); // fonts sized as on the cell
-    made.image.setDotsPerMeterY(qRound(cell.logicalDpiY() / 0.0254));
-    made.image.fill(Qt::transparent);
-    QPainter painter(&made.image);
+    QImage whole(cell.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(pixelRatio);
+    whole.setDotsPerMeterX(qRound(cell.logicalDpiX() / 0.0254)); // fonts sized as on the cell
+    whole.setDotsPerMeterY(qRound(cell.logicalDpiY() / 0.0254));
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
     paint(painter);
     painter.end();
-    trim(made, pixelRatio);
+    const CellImage made = cut(whole, pixelRatio);
 
     // An image larger than the whole cache is not kept; it is still right for this paint.
-    cache().insert(key, new CellImage(made), int(qMin<qsizetype>(made.image.sizeInBytes(), INT_MAX)));
+    cache().insert(key, new CellImage(made), int(qMin<qsizetype>(made.sizeInBytes(), INT_MAX)));
     return made;
 }
 

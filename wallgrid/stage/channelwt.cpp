@@ -1,6 +1,8 @@
 #include "stage/channelwt.h"
 
+#include <QCache>
 #include <QPainter>
+#include <QStaticText>
 
 namespace WALLGRID {
 
@@ -11,14 +13,14 @@ constexpr int kTextMargin = 2;
 // The name cut to `available` pixels with an ellipsis. Measured a character at a time and
 // only as far as it fits: a long name in a small window costs a few characters, not the
 // whole name (eliding through QFontMetrics shapes all of it, for every new width).
-QString elided(const QString& name, const QFontMetrics& metrics, int available)
+QString elided(const QString& name, NameFont& font, int available)
 {
-    const QString ellipsis(QChar(0x2026));
-    const int room = available - metrics.horizontalAdvance(ellipsis);
+    const QChar ellipsis(0x2026);
+    const int room = available - font.advance(ellipsis);
     int width = 0;
     int fitting = 0; // characters that fit beside the ellipsis
     for (int i = 0; i < name.size(); ++i) {
-        width += metrics.horizontalAdvance(name.at(i));
+        width += font.advance(name.at(i));
         if (width <= room)
             fitting = i + 1;
         if (width > available)
@@ -32,7 +34,42 @@ QString elided(const QString& name, const QFontMetrics& metrics, int available)
     return name.left(fitting) + ellipsis;
 }
 
+// A shown name laid out once per text and font. Laying text out costs far more than drawing
+// it, and a wall draws the same elided names again at every size whose windows come out about
+// as wide. The key holds the whole text and the font's key, so a layout is never drawn for
+// another name or font.
+const QStaticText& laidOut(const QString& text, const NameFont& font)
+{
+    static QCache<QString, QStaticText> layouts(16384); // texts: a full wall's names at a few sizes
+    const QString key = font.key() + QLatin1Char('\n') + text;
+    if (const QStaticText* found = layouts.object(key))
+        return *found;
+
+    QString line = text; // one line, as drawn text with Qt::TextSingleLine
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
+    auto* made = new QStaticText(line);
+    made->setTextFormat(Qt::PlainText); // a name is never markup
+    made->prepare(QTransform(), font.font());
+    layouts.insert(key, made);
+    return *made;
+}
+
 } // namespace
+
+NameFont::NameFont(const QFont& font)
+    : m_font(font)
+    , m_metrics(font)
+    , m_key(font.key())
+{
+}
+
+int NameFont::advance(QChar character)
+{
+    auto known = m_advances.constFind(character);
+    if (known == m_advances.constEnd())
+        known = m_advances.insert(character, m_metrics.horizontalAdvance(character));
+    return known.value();
+}
 
 ChannelWt::ChannelWt(QWidget* parent)
     : QWidget(parent)
@@ -57,15 +94,32 @@ QFont ChannelWt::nameFont(const QFont& base, int windowHeight)
 
 QString ChannelWt::shownText(const QFont& font) const
 {
-    return elided(m_channelName, QFontMetrics(font), qMax(0, width() - 2 * kTextMargin));
+    NameFont nameFont(font);
+    return shownText(nameFont);
 }
 
-void ChannelWt::paintName(QPainter& painter) const
+QString ChannelWt::shownText(NameFont& font) const
+{
+    return elided(m_channelName, font, qMax(0, width() - 2 * kTextMargin));
+}
+
+void ChannelWt::paintName(QPainter& painter, NameFont& font) const
 {
     if (m_channelName.isEmpty())
         return;
-    painter.drawText(geometry(), Qt::AlignCenter | Qt::TextSingleLine,
-                     elided(m_channelName, painter.fontMetrics(), qMax(0, width() - 2 * kTextMargin)));
+    const QStaticText& text = laidOut(shownText(font), font);
+    const QRectF place(geometry());
+    const QSizeF size = text.size();
+    const QPointF topLeft(place.x() + (place.width() - size.width()) / 2, place.y() + (place.height() - size.height()) / 2);
+    // Kept to the window, like drawn text, when the window is too low for it.
+    const bool spills = !place.contains(QRectF(topLeft, size));
+    if (spills) {
+        painter.save();
+        painter.setClipRect(place, Qt::IntersectClip);
+    }
+    painter.drawStaticText(topLeft, text);
+    if (spills)
+        painter.restore();
 }
 
 } // namespace WALLGRID

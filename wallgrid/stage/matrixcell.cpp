@@ -77,7 +77,7 @@ void MatrixCell::paintEvent(QPaintEvent* event)
     const CellImage background = CellImages::find(
         *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state),
         [this](QPainter& imagePainter) { paintStyleBackground(this, imagePainter); });
-    painter.drawImage(background.offset, background.image);
+    background.draw(painter);
     painter.end();
     QWidget::paintEvent(event);
 }
@@ -101,7 +101,7 @@ void MatrixCell::paintCellNumber(QPainter& painter, const QColor& color, bool it
     };
     const QString what = QStringLiteral("number %1 %2 %3").arg(text, font.key(), color.name(QColor::HexArgb));
     const CellImage number = CellImages::find(*this, painter.device()->devicePixelRatioF(), what, paintText);
-    painter.drawImage(number.offset, number.image);
+    number.draw(painter);
 }
 
 } // namespace WALLGRID

@@ -87,16 +87,16 @@ void MatrixCellForAdjustVideo::paintChannelNames(QPainter& painter) const
     // Drawn once per set of names and size, and shared: a wall is rebuilt with the same
     // names after every report, and text drawn straight onto the cell is clipped glyph by
     // glyph to the many rectangles a relayout leaves.
-    const QFont font = ChannelWt::nameFont(this->font(), m_channelWts.first()->height());
+    NameFont font(ChannelWt::nameFont(this->font(), m_channelWts.first()->height()));
     const QString what = QStringLiteral("names %1 %2\n%3").arg(m_splitScreenCount).arg(font.key(), m_channelNames.join(QLatin1Char('\n')));
     const CellImage names = CellImages::find(*this, painter.device()->devicePixelRatioF(), what,
                                              [&](QPainter& imagePainter) {
-                                                 imagePainter.setFont(font);
+                                                 imagePainter.setFont(font.font());
                                                  imagePainter.setPen(QColor(0xcf, 0xe8, 0xff));
                                                  for (const ChannelWt* window : m_channelWts)
-                                                     window->paintName(imagePainter);
+                                                     window->paintName(imagePainter, font);
                                              });
-    painter.drawImage(names.offset, names.image);
+    names.draw(painter);
 }
 
 QStringList MatrixCellForAdjustVideo::notes() const

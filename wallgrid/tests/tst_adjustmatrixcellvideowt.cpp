@@ -11,8 +11,11 @@
 
 #include <QDir>
 #include <QLayout>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace WALLGRID;
 namespace rec = relaydesk_recording;
@@ -48,7 +51,51 @@ QList<QRect> gridPlaces(int rows, int columns, int w, int h, int count)
     return rects;
 }
 
+// The largest difference of a colour channel between two images of one size. Text drawn onto
+// a transparent image and then onto the cell can round a channel of an edge pixel one step
+// away from text drawn onto the cell itself.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return 256;
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// How a lone cell of four windows shows its first window's name.
+struct NamedCell
+{
+    QString name;
+    bool bold = false;
+    int height = 120;
+};
+
+// The cell painted as `look` gives it, the window lines and the name as drawn.
+QImage paintedCell(MatrixCellForAdjustVideo& cell, const NamedCell& look)
+{
+    cell.ensurePolished(); // else the style sheet's font replaces the one set here
+    QFont font = cell.font();
+    font.setBold(look.bold);
+    cell.setFont(font);
+    cell.resize(240, look.height);
+    cell.setSplitScreenCount(4);
+    cell.layout()->activate();
+    cell.setChannelNames({look.name});
+    return cell.grab().toImage();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(NamedCell)
 
 class TestAdjustMatrixCellVideoWt : public QObject
 {
@@ -68,6 +115,10 @@ private slots:
     void splitSelectedTellsServerScreenIndex();
     void splitWithoutScreenSendsNothing();
     void reportedSplitsSendNothing();
+    void namesShowTheirOwnLook_data();
+    void namesShowTheirOwnLook();
+    void namesAreTheTextDrawnInPlace_data();
+    void namesAreTheTextDrawnInPlace();
 
 private:
     QTemporaryDir m_programDir;
@@ -248,6 +299,74 @@ void TestAdjustMatrixCellVideoWt::reportedSplitsSendNothing()
     for (const MatrixCellForAdjustVideo* cell : m_grid->matrixCells())
         QCOMPARE(cell->splitScreenCount(), cell->cellNumber() == 7 ? 16 : 4);
     QCOMPARE(sentSplits(), QStringList());
+}
+
+void TestAdjustMatrixCellVideoWt::namesShowTheirOwnLook_data()
+{
+    QTest::addColumn<NamedCell>("first");
+    QTest::addColumn<NamedCell>("then");
+    QTest::newRow("another name as long") << NamedCell{"North gate"} << NamedCell{"South gate"};
+    QTest::newRow("the same name in bold") << NamedCell{"Loading bay"} << NamedCell{"Loading bay", true};
+    QTest::newRow("the same name in higher windows") << NamedCell{"Lobby"} << NamedCell{"Lobby", false, 80};
+    QTest::newRow("markup is shown as it is") << NamedCell{"<b>Yard</b>"} << NamedCell{"Yard", true};
+    QTest::newRow("elided at another width") << NamedCell{"Camera at the far end of the east car park"}
+                                              << NamedCell{"Camera at the far end of the east car park", false, 60};
+}
+
+// Names are laid out once and kept: a cell that showed one look and then another shows just
+// what a cell showing only the other does, and never what it showed before.
+void TestAdjustMatrixCellVideoWt::namesShowTheirOwnLook()
+{
+    QFETCH(NamedCell, first);
+    QFETCH(NamedCell, then);
+    MatrixCellForAdjustVideo fresh;
+    const QImage expected = paintedCell(fresh, then); // kept before the first look is ever shown
+
+    MatrixCellForAdjustVideo cell;
+    const QImage before = paintedCell(cell, first);
+    const QImage after = paintedCell(cell, then);
+    QVERIFY(after != before);
+    QCOMPARE(after, expected);
+}
+
+void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace_data()
+{
+    QTest::addColumn<int>("split");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("4 windows") << 4 << QSize(240, 120);
+    QTest::newRow("9 windows") << 9 << QSize(300, 200);
+    QTest::newRow("16 windows, odd size") << 16 << QSize(267, 151);
+}
+
+// The names a cell keeps as images look as if drawn straight onto it (to a step of rounding):
+// every window's name, in every row of windows, where it belongs.
+void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace()
+{
+    QFETCH(int, split);
+    QFETCH(QSize, size);
+    MatrixCellForAdjustVideo cell;
+    cell.ensurePolished();
+    cell.resize(size);
+    cell.setSplitScreenCount(split);
+    cell.layout()->activate();
+    QStringList names;
+    for (int window = 1; window <= split; ++window)
+        names << (window % 3 == 0 ? QString() : QStringLiteral("Camera %1 at the gate").arg(window));
+
+    QImage expected = cell.grab().toImage(); // no names yet
+    {
+        QPainter painter(&expected);
+        NameFont font(ChannelWt::nameFont(cell.font(), cell.channelWts().first()->height()));
+        painter.setFont(font.font());
+        painter.setPen(QColor(0xcf, 0xe8, 0xff));
+        for (int window = 0; window < split; ++window) {
+            cell.channelWts().at(window)->setChannelName(names.at(window));
+            cell.channelWts().at(window)->paintName(painter, font);
+        }
+    }
+    cell.setChannelNames(names);
+    const int difference = largestDifference(cell.grab().toImage(), expected);
+    QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
 }
 
 int main(int argc, char* argv[])
