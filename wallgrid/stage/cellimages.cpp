@@ -96,12 +96,10 @@ CellImage cut(QImage image, qreal pixelRatio)
 CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
                const std::function<void(QPainter&)>& paint)
 {
+    // Built in one pass: `what` can be long (all the names of a cell), and is read on every paint.
     const QString key = QStringLiteral("%1 %2x%3 %4 %5")
-                            .arg(what)
-                            .arg(cell.width())
-                            .arg(cell.height())
-                            .arg(pixelRatio)
-                            .arg(cell.logicalDpiY());
+                            .arg(what, QString::number(cell.width()), QString::number(cell.height()),
+                                 QString::number(pixelRatio), QString::number(cell.logicalDpiY()));
     if (const CellImage* found = cache().object(key))
         return *found;
 
