@@ -29,8 +29,8 @@ namespace {
 
 QCache<QString, CellImage>& cache()
 {
-    // Bytes of image: backgrounds and numbers, and the channel names of a full wall at two
-    // sizes (36 cells of about 270 x 150 pixels each).
+    // Bytes of image: backgrounds and numbers, the channel names of a full wall and each video
+    // cell's whole opaque image, at two sizes (36 cells of about 270 x 150 pixels each).
     static QCache<QString, CellImage> images(48 << 20);
     return images;
 }
