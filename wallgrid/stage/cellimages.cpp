@@ -73,8 +73,9 @@ bool opaque(const QImage& image)
 }
 
 // Cuts the image down to what was painted; an image painted all over is kept whole, without
-// alpha, so that drawing it copies its pixels rather than blending them. Only at whole device pixels per cell pixel, where
-// the cuts fall between cell pixels; else the whole image is one piece.
+// alpha, so that drawing it copies its pixels rather than blending them. Cuts are made only at
+// whole device pixels per cell pixel, where they fall between cell pixels; else the whole
+// image is one piece.
 CellImage cut(QImage image, qreal pixelRatio)
 {
     if (opaque(image) && image.reinterpretAsFormat(QImage::Format_RGB32)) // the same bytes, unshared
