@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <utility>
 
 namespace WALLGRID {
 
@@ -28,8 +29,8 @@ namespace {
 
 QCache<QString, CellImage>& cache()
 {
-    // Bytes of image: backgrounds and numbers, and the channel names of a full wall at two
-    // sizes (36 cells of about 270 x 150 pixels each).
+    // Bytes of image: backgrounds and numbers, the channel names of a full wall and each video
+    // cell's whole opaque image, at two sizes (36 cells of about 270 x 150 pixels each).
     static QCache<QString, CellImage> images(48 << 20);
     return images;
 }
@@ -61,10 +62,24 @@ QVector<QRect> paintedBands(const QImage& image, int pixelRatio)
     return bands;
 }
 
-// Cuts the image down to what was painted. Only at whole device pixels per cell pixel, where
-// the cuts fall between cell pixels; else the whole image is one piece.
-CellImage cut(const QImage& image, qreal pixelRatio)
+bool opaque(const QImage& image)
 {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(line, line + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return false;
+    }
+    return true;
+}
+
+// Cuts the image down to what was painted; an image painted all over is kept whole, without
+// alpha, so that drawing it copies its pixels rather than blending them. Cuts are made only at
+// whole device pixels per cell pixel, where they fall between cell pixels; else the whole
+// image is one piece.
+CellImage cut(QImage image, qreal pixelRatio)
+{
+    if (opaque(image) && image.reinterpretAsFormat(QImage::Format_RGB32)) // the same bytes, unshared
+        return CellImage{{CellPiece{QPoint(0, 0), image}}};
     const int ratio = qRound(pixelRatio);
     if (ratio < 1 || !qFuzzyCompare(pixelRatio, qreal(ratio)))
         return CellImage{{CellPiece{QPoint(0, 0), image}}};
@@ -82,12 +97,10 @@ CellImage cut(const QImage& image, qreal pixelRatio)
 CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
                const std::function<void(QPainter&)>& paint)
 {
+    // Built in one pass: `what` can be long (all the names of a cell), and is read on every paint.
     const QString key = QStringLiteral("%1 %2x%3 %4 %5")
-                            .arg(what)
-                            .arg(cell.width())
-                            .arg(cell.height())
-                            .arg(pixelRatio)
-                            .arg(cell.logicalDpiY());
+                            .arg(what, QString::number(cell.width()), QString::number(cell.height()),
+                                 QString::number(pixelRatio), QString::number(cell.logicalDpiY()));
     if (const CellImage* found = cache().object(key))
         return *found;
 
@@ -99,7 +112,7 @@ CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
     QPainter painter(&whole);
     paint(painter);
     painter.end();
-    const CellImage made = cut(whole, pixelRatio);
+    const CellImage made = cut(std::move(whole), pixelRatio);
 
     // An image larger than the whole cache is not kept; it is still right for this paint.
     cache().insert(key, new CellImage(made), int(qMin<qsizetype>(made.sizeInBytes(), INT_MAX)));

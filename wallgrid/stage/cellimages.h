@@ -36,7 +36,8 @@ namespace CellImages {
 // The image that `what` names for cells of this one's size, pixel ratio and resolution. When
 // missing, paint draws it over the whole cell (in cell coordinates), so nothing it draws is cut
 // off whatever the font's glyphs reach; the image kept is then cut down to the bands of rows
-// painted, each trimmed to its painted columns.
+// painted, each trimmed to its painted columns, or kept whole without alpha where every
+// pixel is opaque, so that drawing it is a copy.
 // It holds the very pixels that painting straight onto the cell gives.
 CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
                const std::function<void(QPainter&)>& paint);

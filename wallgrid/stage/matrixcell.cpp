@@ -26,6 +26,13 @@ QString lookKey(const QWidget& cell, QStyle::State state)
     return key;
 }
 
+// The style's background of the cell, shared by all cells of one look and size.
+CellImage background(const QWidget& cell, qreal pixelRatio, QStyle::State state)
+{
+    return CellImages::find(cell, pixelRatio, lookKey(cell, state),
+                            [&cell](QPainter& imagePainter) { paintStyleBackground(&cell, imagePainter); });
+}
+
 } // namespace
 
 MatrixCell::MatrixCell(QWidget* parent)
@@ -74,10 +81,17 @@ void MatrixCell::paintEvent(QPaintEvent* event)
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
-    const CellImage background = CellImages::find(
-        *this, painter.device()->devicePixelRatioF(), lookKey(*this, option.state),
-        [this](QPainter& imagePainter) { paintStyleBackground(this, imagePainter); });
-    background.draw(painter);
+    const qreal pixelRatio = painter.device()->devicePixelRatioF();
+    const QString cover = coverKey();
+    // The background stays shared by all cells of a look; each cover is drawn over a copy.
+    const CellImage image = cover.isEmpty()
+                                ? background(*this, pixelRatio, option.state)
+                                : CellImages::find(*this, pixelRatio, lookKey(*this, option.state) + cover,
+                                                   [&](QPainter& imagePainter) {
+                                                       background(*this, pixelRatio, option.state).draw(imagePainter);
+                                                       paintCover(imagePainter);
+                                                   });
+    image.draw(painter);
     painter.end();
     QWidget::paintEvent(event);
 }

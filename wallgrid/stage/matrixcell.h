@@ -46,6 +46,12 @@ protected:
     // that look alike and then copied (CellImages).
     void paintCellNumber(QPainter& painter, const QColor& color, bool italic) const;
 
+    // What a subclass paints over the style's background that stays the same as long as
+    // coverKey does (with the cell's look and size): kept with the background as one image,
+    // so that a repaint of an opaque cell copies its pixels instead of blending layers.
+    virtual QString coverKey() const { return {}; }
+    virtual void paintCover(QPainter&) const {}
+
 private:
     int m_cellIndex = -1;
     int m_cellNumber = -1;

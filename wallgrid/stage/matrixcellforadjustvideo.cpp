@@ -155,10 +155,18 @@ void MatrixCellForAdjustVideo::dropEvent(QDropEvent* event)
     emit signalChannelsDropped(cellIndex(), windowAt(event->pos()), channels, group);
 }
 
-void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
+QString MatrixCellForAdjustVideo::coverKey() const
 {
-    MatrixCell::paintEvent(event);
-    QPainter painter(this);
+    QString key = QStringLiteral("\nnumber %1 split %2").arg(cellNumber()).arg(m_splitScreenCount);
+    if (m_splitScreenCount > 0 && !m_channelNames.isEmpty() && !m_channelWts.isEmpty()) {
+        const NameFont font(ChannelWt::nameFont(this->font(), m_channelWts.first()->height()));
+        key += QStringLiteral(" names %1\n%2").arg(font.key(), m_channelNames.join(QLatin1Char('\n')));
+    }
+    return key;
+}
+
+void MatrixCellForAdjustVideo::paintCover(QPainter& painter) const
+{
     paintCellNumber(painter, Qt::darkGray, true);
     if (m_splitScreenCount <= 0)
         return;
@@ -174,6 +182,12 @@ void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
     }
     if (!m_channelNames.isEmpty() && !m_channelWts.isEmpty())
         paintChannelNames(painter);
+}
+
+void MatrixCellForAdjustVideo::paintEvent(QPaintEvent* event)
+{
+    MatrixCell::paintEvent(event);
+    QPainter painter(this);
     if (m_dropWindow >= 0 && m_dropWindow < m_channelWts.size()) {
         painter.setPen(QPen(QColor(0xff, 0xc1, 0x1a), 2));
         painter.drawRect(m_channelWts.at(m_dropWindow)->geometry().adjusted(1, 1, -1, -1));

@@ -49,6 +49,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    QString coverKey() const override;
+    void paintCover(QPainter& painter) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -93,9 +93,31 @@ QImage paintedCell(MatrixCellForAdjustVideo& cell, const NamedCell& look)
     return cell.grab().toImage();
 }
 
+// What a cell keeps in one image with its background.
+struct CellCover
+{
+    int number = 3;
+    int split = 4;
+    QStringList names{QStringLiteral("North gate")};
+    bool selected = false;
+};
+
+QImage paintedCell(MatrixCellForAdjustVideo& cell, const CellCover& cover)
+{
+    cell.ensurePolished();
+    cell.resize(240, 120);
+    cell.setCellNumber(cover.number);
+    cell.setSplitScreenCount(cover.split);
+    cell.layout()->activate();
+    cell.setChannelNames(cover.names);
+    cell.setCellSelected(cover.selected);
+    return cell.grab().toImage();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(NamedCell)
+Q_DECLARE_METATYPE(CellCover)
 
 class TestAdjustMatrixCellVideoWt : public QObject
 {
@@ -119,6 +141,8 @@ private slots:
     void namesShowTheirOwnLook();
     void namesAreTheTextDrawnInPlace_data();
     void namesAreTheTextDrawnInPlace();
+    void coverShowsItsOwnState_data();
+    void coverShowsItsOwnState();
 
 private:
     QTemporaryDir m_programDir;
@@ -367,6 +391,44 @@ void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace()
     cell.setChannelNames(names);
     const int difference = largestDifference(cell.grab().toImage(), expected);
     QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+}
+
+void TestAdjustMatrixCellVideoWt::coverShowsItsOwnState_data()
+{
+    QTest::addColumn<CellCover>("first");
+    QTest::addColumn<CellCover>("then");
+    const CellCover shown;
+    CellCover number = shown;
+    number.number = 8;
+    CellCover split = shown;
+    split.split = 9;
+    CellCover noNames = shown;
+    noNames.names.clear();
+    CellCover selected = shown;
+    selected.selected = true;
+    CellCover moreNames = shown;
+    moreNames.names << QStringLiteral("South gate");
+    QTest::newRow("another number") << shown << number;
+    QTest::newRow("another split") << shown << split;
+    QTest::newRow("names taken away") << shown << noNames;
+    QTest::newRow("names given") << noNames << shown;
+    QTest::newRow("selected") << shown << selected;
+    QTest::newRow("unselected") << selected << shown;
+    QTest::newRow("a name more") << shown << moreNames;
+}
+
+// A cell keeps its background, number, lines and names as one image: after any change it
+// shows what a cell that only ever had the new state shows, never the image from before.
+void TestAdjustMatrixCellVideoWt::coverShowsItsOwnState()
+{
+    QFETCH(CellCover, first);
+    QFETCH(CellCover, then);
+    MatrixCellForAdjustVideo cell;
+    const QImage before = paintedCell(cell, first);
+    const QImage after = paintedCell(cell, then);
+    MatrixCellForAdjustVideo fresh;
+    QVERIFY(after != before);
+    QCOMPARE(after, paintedCell(fresh, then));
 }
 
 int main(int argc, char* argv[])
