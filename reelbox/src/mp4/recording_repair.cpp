@@ -3,6 +3,7 @@
 #include "boxes/box_walker.h"
 #include "boxes/input_file.h"
 #include "kix/kix_reader.h"
+#include "mp4/mp4_unpacker.h"
 #include "mp4/mp4_writer.h"
 #include "mp4/tracks.h"
 #include "reelbox.h"
@@ -167,6 +168,15 @@ int rebuild(const char *mp4Path, const char *indexPath, const MediaData &media,
     return writer->close() ? RB_REPAIR_DONE : RB_REPAIR_WRITE;
 }
 
+// A repair is only reported done when the reader opens the result with the frames written:
+// an index whose records describe frames no file can hold must not pass as repaired.
+bool readsBack(const char *path, const RepairCounts &counts)
+{
+    MediaSummary summary;
+    return Mp4Unpacker::open(path, &summary) && summary.videoFrames == counts.videoFrames
+           && summary.audioFrames == counts.audioFrames;
+}
+
 } // namespace
 
 int repairRecording(const char *mp4Path, const char *indexPath, const char *outPath,
@@ -184,6 +194,8 @@ int repairRecording(const char *mp4Path, const char *indexPath, const char *outP
         int result = RB_REPAIR_WRITE;
         try {
             result = rebuild(mp4Path, indexPath, media, part.c_str(), counts);
+            if (result == RB_REPAIR_DONE && !readsBack(part.c_str(), *counts))
+                result = RB_REPAIR_BAD_INDEX;
         } catch (...) {
             // Out of memory for the frame order or a frame: what was written goes below.
         }
