@@ -21,6 +21,8 @@ namespace CellImages {
 // (an image of the same cell size, or none: transparency). An image with every pixel opaque is
 // kept without alpha, so that drawing it is a copy; painting onto a copy of such an `under`
 // keeps it so without looking at its pixels.
+// An image is kept from the second time it is asked for: sizes the grid only passes through
+// (a window dragged larger) are painted once and do not push out the ones that stay.
 // It holds the very pixels that painting straight onto the cell gives.
 QImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
             const std::function<void(QPainter&)>& paint, const QImage& under = QImage());
