@@ -76,16 +76,16 @@ void MatrixCell::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const qreal pixelRatio = painter.device()->devicePixelRatioF();
     const QString look = lookKey(*this, option.state);
-    // The background is shared by all cells of a look; a cover is drawn onto a copy of it.
+    // The background is shared by all cells of a look; a cover is drawn over it.
     const QImage background = CellImages::find(*this, pixelRatio, look, [this](QPainter& imagePainter) {
         paintStyleBackground(this, imagePainter);
     });
     const QString cover = coverKey();
-    const QImage image = cover.isEmpty() ? background
-                                         : CellImages::find(*this, pixelRatio, look + cover,
-                                                            [this](QPainter& imagePainter) { paintCover(imagePainter); },
-                                                            background);
-    painter.drawImage(QPointF(0, 0), image);
+    if (cover.isEmpty())
+        painter.drawImage(QPointF(0, 0), background);
+    else
+        CellImages::draw(painter, *this, look + cover, [this](QPainter& coverPainter) { paintCover(coverPainter); },
+                         background);
     painter.end();
     QWidget::paintEvent(event);
 }

@@ -47,9 +47,9 @@ protected:
     void paintCellNumber(QPainter& painter, const QColor& color, bool italic) const;
 
     // What a subclass paints over the style's background that stays the same as long as
-    // coverKey does (with the cell's look and size): drawn once onto a copy of the background
-    // and kept as one image (CellImages), so that a repaint of an opaque cell copies its pixels
-    // instead of painting layers. The key must name everything paintCover draws.
+    // coverKey does (with the cell's look and size): kept with the background as one image
+    // (CellImages::draw), so that a repaint of an opaque cell copies its pixels instead of
+    // painting layers. The key must name everything paintCover draws.
     virtual QString coverKey() const { return {}; }
     virtual void paintCover(QPainter&) const {}
 

@@ -417,9 +417,9 @@ void TestAdjustMatrixCellVideoWt::coverShowsItsOwnState()
     QCOMPARE(after, paintedCell(fresh, then));
 }
 
-// A look is kept from its second paint on, and its first is painted into a buffer used again:
-// the first, second and third paints show the same, also for two cells painted in turn at a
-// size neither had before (each reusing the buffer the other painted into).
+// A look is painted straight onto the cell the first time, into the image kept the second
+// time, and copied from it after that: all three show the same, for two cells painted in turn
+// at a size neither had before.
 void TestAdjustMatrixCellVideoWt::everyPaintOfALookIsTheSame()
 {
     MatrixCellForAdjustVideo one;
