@@ -211,6 +211,9 @@
             }, 0);
         }
         function finish() {
+            if (loading !== job) {
+                return; // a later list came between the last slice and this call, and goes on
+            }
             loading = null;
             if (queued !== null) {
                 var next = queued;

@@ -5,7 +5,8 @@
 // shown before, where nothing painted for an earlier size can be reused. Beside it a bare QGridLayout of as many plain
 // widgets as the wall has windows does the same. Both run with Wallgrid's style sheet, as
 // in the program. Run offscreen (QT_QPA_PLATFORM=offscreen) or under Xvfb.
-//   bench_stage [rounds]      (default 15 of each)
+//   bench_stage [rounds] [--no-names]      (default 15 of each; --no-names: windows left
+//                                          unnamed, to tell what drawing the names costs)
 
 #include "stage/adjustmatrixcellvideowt.h"
 #include "stage/channelwt.h"
@@ -132,7 +133,10 @@ protected:
 class VideoGridScene : public Scene
 {
 public:
-    explicit VideoGridScene(QWidget& window) : Scene(window), m_grid(new AdjustMatrixCellVideoWt(&window))
+    VideoGridScene(QWidget& window, bool named)
+        : Scene(window)
+        , m_grid(new AdjustMatrixCellVideoWt(&window))
+        , m_named(named)
     {
         m_grid->show();
     }
@@ -149,7 +153,7 @@ protected:
         // Every window names its channel, as on a wall this workstation filled; the names
         // are long enough to be elided.
         for (MatrixCellForAdjustVideo* cell : m_grid->matrixCells())
-            cell->setChannelNames(channelNames(cell->cellNumber()));
+            cell->setChannelNames(m_named ? channelNames(cell->cellNumber()) : QStringList());
     }
     void relayout(const QSize& size) override
     {
@@ -160,6 +164,7 @@ protected:
 
 private:
     AdjustMatrixCellVideoWt* m_grid;
+    bool m_named;
 };
 
 class PlainGridScene : public Scene
@@ -210,14 +215,18 @@ void print(const char* step, const Timing& grid, const Timing& plain)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool named = !arguments.contains(QStringLiteral("--no-names"));
+    const int rounds = !arguments.isEmpty() && arguments.first() != QStringLiteral("--no-names")
+                           ? std::max(1, arguments.first().toInt())
+                           : 15;
     ZOCOMMON::ZoSingleton<WallgridInit>::_instance(); // the program's style sheet
 
     QWidget gridWindow;
     QWidget plainWindow;
     if (!showWindow(gridWindow) || !showWindow(plainWindow))
         return 1;
-    VideoGridScene gridScene(gridWindow);
+    VideoGridScene gridScene(gridWindow, named);
     PlainGridScene plainScene(plainWindow);
 
     Timings grid;
@@ -232,9 +241,9 @@ int main(int argc, char* argv[])
         }
     }
 
-    std::printf("%d screens x %d windows = %d windows; %d builds, %d relayouts between %dx%d and %dx%d\n",
-                side * side, split, side * side * split, rounds, 2 * rounds, sizes[0].width(),
-                sizes[0].height(), sizes[1].width(), sizes[1].height());
+    std::printf("%d screens x %d windows = %d windows, %s; %d builds, %d relayouts between %dx%d and %dx%d\n",
+                side * side, split, side * side * split, named ? "each named" : "unnamed", rounds, 2 * rounds,
+                sizes[0].width(), sizes[0].height(), sizes[1].width(), sizes[1].height());
     std::printf("processor ms   video grid (median, fastest)   plain QGridLayout (median, fastest)   ratio of medians\n");
     print("build", grid.build, plain.build);
     print("relayout", grid.relayout, plain.relayout);

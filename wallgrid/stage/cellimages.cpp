@@ -4,62 +4,27 @@
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
-#include <utility>
+#include <unordered_set>
 
 namespace WALLGRID {
-
-void CellImage::draw(QPainter& painter) const
-{
-    for (const CellPiece& piece : pieces)
-        painter.drawImage(piece.offset, piece.image);
-}
-
-qsizetype CellImage::sizeInBytes() const
-{
-    qsizetype bytes = 0;
-    for (const CellPiece& piece : pieces)
-        bytes += piece.image.sizeInBytes();
-    return bytes;
-}
-
 namespace CellImages {
 
 namespace {
 
-QCache<QString, CellImage>& cache()
+QCache<QString, QImage>& cache()
 {
-    // Bytes of image: backgrounds and numbers, the channel names of a full wall and each video
-    // cell's whole opaque image, at two sizes (36 cells of about 270 x 150 pixels each).
-    static QCache<QString, CellImage> images(48 << 20);
+    // Bytes of image: the backgrounds, and each cell's whole image with its number, lines and
+    // names, at two sizes of a full wall (36 cells of about 270 x 150 pixels each).
+    static QCache<QString, QImage> images(48 << 20);
     return images;
 }
 
-// The painted bands of the image, in whole cell pixels: runs of rows with a painted pixel,
-// split where a whole cell row is fully transparent, each as wide as its painted columns
-// (leaving the rest out changes nothing where the image is drawn). Each line is looked at
-// from both ends only as far as its first painted pixel: the images are mostly transparent
-// and rebuilt for every new size of the wall.
-QVector<QRect> paintedBands(const QImage& image, int pixelRatio)
+QString keyOf(const QWidget& cell, qreal pixelRatio, const QString& what)
 {
-    const auto painted = [](QRgb pixel) { return qAlpha(pixel) != 0; };
-    const int width = image.width();
-    QVector<QRect> bands;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const auto* end = line + width;
-        const auto* first = std::find_if(line, end, painted);
-        if (first == end)
-            continue;
-        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), painted);
-        const QRect row(QPoint(int(first - line) / pixelRatio, y / pixelRatio),
-                        QPoint((int(last.base() - line) - 1) / pixelRatio, y / pixelRatio));
-        if (!bands.isEmpty() && bands.last().bottom() >= row.top() - 1)
-            bands.last() |= row;
-        else
-            bands.append(row);
-    }
-    return bands;
+    // Built in one pass: `what` can be long (all the names of a cell), and is read on every paint.
+    return QStringLiteral("%1 %2x%3 %4 %5")
+        .arg(what, QString::number(cell.width()), QString::number(cell.height()), QString::number(pixelRatio),
+             QString::number(cell.logicalDpiY()));
 }
 
 bool opaque(const QImage& image)
@@ -72,51 +37,74 @@ bool opaque(const QImage& image)
     return true;
 }
 
-// Cuts the image down to what was painted; an image painted all over is kept whole, without
-// alpha, so that drawing it copies its pixels rather than blending them. Cuts are made only at
-// whole device pixels per cell pixel, where they fall between cell pixels; else the whole
-// image is one piece.
-CellImage cut(QImage image, qreal pixelRatio)
+// What paint draws over the cell, onto a copy of `under` when that is the cell's size. Painting
+// onto an image without alpha keeps it so without looking at its pixels.
+QImage painted(const QWidget& cell, qreal pixelRatio, const std::function<void(QPainter&)>& paint,
+               const QImage& under)
 {
-    if (opaque(image) && image.reinterpretAsFormat(QImage::Format_RGB32)) // the same bytes, unshared
-        return CellImage{{CellPiece{QPoint(0, 0), image}}};
-    const int ratio = qRound(pixelRatio);
-    if (ratio < 1 || !qFuzzyCompare(pixelRatio, qreal(ratio)))
-        return CellImage{{CellPiece{QPoint(0, 0), image}}};
-    CellImage made;
-    for (const QRect& band : paintedBands(image, ratio)) {
-        CellPiece piece{band.topLeft(), image.copy(QRect(band.topLeft() * ratio, band.size() * ratio))};
-        piece.image.setDevicePixelRatio(pixelRatio);
-        made.pieces.append(piece);
-    }
-    return made;
+    const QSize size = cell.size() * pixelRatio;
+    const bool onUnder = under.size() == size;
+    QImage image = onUnder ? under.copy() : QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.setDotsPerMeterX(qRound(cell.logicalDpiX() / 0.0254)); // fonts sized as on the cell
+    image.setDotsPerMeterY(qRound(cell.logicalDpiY() / 0.0254));
+    if (!onUnder)
+        image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    if (image.hasAlphaChannel() && opaque(image))
+        image.reinterpretAsFormat(QImage::Format_RGB32); // the same bytes: drawn as a copy
+    return image;
+}
+
+QImage kept(const QString& key, const QImage& image)
+{
+    // An image larger than the whole cache is not kept; it is still right for this paint.
+    cache().insert(key, new QImage(image), int(qMin<qsizetype>(image.sizeInBytes(), INT_MAX)));
+    return image;
+}
+
+// Whether a key missing from the cache was asked for before (by its hash; a rare collision
+// only keeps an image early).
+bool seenBefore(const QString& key)
+{
+    static std::unordered_set<uint> seen;
+    const uint hash = qHash(key);
+    if (seen.erase(hash) > 0)
+        return true;
+    if (seen.size() >= 4096)
+        seen.clear(); // bounded; a key forgotten is only painted straight once more
+    seen.insert(hash);
+    return false;
 }
 
 } // namespace
 
-CellImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
-               const std::function<void(QPainter&)>& paint)
+QImage find(const QWidget& cell, qreal pixelRatio, const QString& what,
+            const std::function<void(QPainter&)>& paint)
 {
-    // Built in one pass: `what` can be long (all the names of a cell), and is read on every paint.
-    const QString key = QStringLiteral("%1 %2x%3 %4 %5")
-                            .arg(what, QString::number(cell.width()), QString::number(cell.height()),
-                                 QString::number(pixelRatio), QString::number(cell.logicalDpiY()));
-    if (const CellImage* found = cache().object(key))
+    const QString key = keyOf(cell, pixelRatio, what);
+    if (const QImage* found = cache().object(key))
         return *found;
+    return kept(key, painted(cell, pixelRatio, paint, QImage()));
+}
 
-    QImage whole(cell.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
-    whole.setDevicePixelRatio(pixelRatio);
-    whole.setDotsPerMeterX(qRound(cell.logicalDpiX() / 0.0254)); // fonts sized as on the cell
-    whole.setDotsPerMeterY(qRound(cell.logicalDpiY() / 0.0254));
-    whole.fill(Qt::transparent);
-    QPainter painter(&whole);
-    paint(painter);
-    painter.end();
-    const CellImage made = cut(std::move(whole), pixelRatio);
-
-    // An image larger than the whole cache is not kept; it is still right for this paint.
-    cache().insert(key, new CellImage(made), int(qMin<qsizetype>(made.sizeInBytes(), INT_MAX)));
-    return made;
+void draw(QPainter& painter, const QWidget& cell, const QString& what,
+          const std::function<void(QPainter&)>& paint, const QImage& under)
+{
+    const qreal pixelRatio = painter.device()->devicePixelRatioF();
+    const QString key = keyOf(cell, pixelRatio, what);
+    if (const QImage* found = cache().object(key)) {
+        painter.drawImage(QPointF(0, 0), *found);
+    } else if (seenBefore(key)) {
+        painter.drawImage(QPointF(0, 0), kept(key, painted(cell, pixelRatio, paint, under)));
+    } else {
+        painter.drawImage(QPointF(0, 0), under);
+        painter.save();
+        paint(painter);
+        painter.restore();
+    }
 }
 
 void clear()

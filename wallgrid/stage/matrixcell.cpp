@@ -26,13 +26,6 @@ QString lookKey(const QWidget& cell, QStyle::State state)
     return key;
 }
 
-// The style's background of the cell, shared by all cells of one look and size.
-CellImage background(const QWidget& cell, qreal pixelRatio, QStyle::State state)
-{
-    return CellImages::find(cell, pixelRatio, lookKey(cell, state),
-                            [&cell](QPainter& imagePainter) { paintStyleBackground(&cell, imagePainter); });
-}
-
 } // namespace
 
 MatrixCell::MatrixCell(QWidget* parent)
@@ -82,16 +75,17 @@ void MatrixCell::paintEvent(QPaintEvent* event)
     option.initFrom(this);
     QPainter painter(this);
     const qreal pixelRatio = painter.device()->devicePixelRatioF();
+    const QString look = lookKey(*this, option.state);
+    // The background is shared by all cells of a look; a cover is drawn over it.
+    const QImage background = CellImages::find(*this, pixelRatio, look, [this](QPainter& imagePainter) {
+        paintStyleBackground(this, imagePainter);
+    });
     const QString cover = coverKey();
-    // The background stays shared by all cells of a look; each cover is drawn over a copy.
-    const CellImage image = cover.isEmpty()
-                                ? background(*this, pixelRatio, option.state)
-                                : CellImages::find(*this, pixelRatio, lookKey(*this, option.state) + cover,
-                                                   [&](QPainter& imagePainter) {
-                                                       background(*this, pixelRatio, option.state).draw(imagePainter);
-                                                       paintCover(imagePainter);
-                                                   });
-    image.draw(painter);
+    if (cover.isEmpty())
+        painter.drawImage(QPointF(0, 0), background);
+    else
+        CellImages::draw(painter, *this, look + cover, [this](QPainter& coverPainter) { paintCover(coverPainter); },
+                         background);
     painter.end();
     QWidget::paintEvent(event);
 }
@@ -107,15 +101,9 @@ void MatrixCell::paintCellNumber(QPainter& painter, const QColor& color, bool it
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(pointSize);
     font.setItalic(italic);
-    const QString text = QString::number(m_cellNumber);
-    const auto paintText = [&](QPainter& imagePainter) {
-        imagePainter.setFont(font);
-        imagePainter.setPen(color);
-        imagePainter.drawText(rect(), Qt::AlignCenter, text);
-    };
-    const QString what = QStringLiteral("number %1 %2 %3").arg(text, font.key(), color.name(QColor::HexArgb));
-    const CellImage number = CellImages::find(*this, painter.device()->devicePixelRatioF(), what, paintText);
-    number.draw(painter);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect(), Qt::AlignCenter, QString::number(m_cellNumber));
 }
 
 } // namespace WALLGRID

@@ -42,13 +42,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
     // Draws cellNumber centred, in Arial sized after the cell's shorter side; nothing for
-    // numbers below 1. Both this and the style's background are painted once for all cells
-    // that look alike and then copied (CellImages).
+    // numbers below 1. Slow (Qt fills the outlines of glyphs this large on every draw): meant
+    // for paintCover, whose pixels are kept.
     void paintCellNumber(QPainter& painter, const QColor& color, bool italic) const;
 
     // What a subclass paints over the style's background that stays the same as long as
-    // coverKey does (with the cell's look and size): kept with the background as one image,
-    // so that a repaint of an opaque cell copies its pixels instead of blending layers.
+    // coverKey does (with the cell's look and size): kept with the background as one image
+    // (CellImages::draw), so that a repaint of an opaque cell copies its pixels instead of
+    // painting layers. The key must name everything paintCover draws.
     virtual QString coverKey() const { return {}; }
     virtual void paintCover(QPainter&) const {}
 

@@ -1,13 +1,16 @@
 #include "stage/matrixcellforadjustnum.h"
 
-#include <QPainter>
+#include <QColor>
 
 namespace WALLGRID {
 
-void MatrixCellForAdjustNum::paintEvent(QPaintEvent* event)
+QString MatrixCellForAdjustNum::coverKey() const
 {
-    MatrixCell::paintEvent(event);
-    QPainter painter(this);
+    return QStringLiteral("\nnumber %1").arg(cellNumber());
+}
+
+void MatrixCellForAdjustNum::paintCover(QPainter& painter) const
+{
     paintCellNumber(painter, Qt::white, false);
 }
 

@@ -13,7 +13,8 @@ public:
     using MatrixCell::MatrixCell;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    QString coverKey() const override;
+    void paintCover(QPainter& painter) const override;
 };
 
 } // namespace WALLGRID

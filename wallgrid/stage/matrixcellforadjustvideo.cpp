@@ -1,6 +1,5 @@
 #include "stage/matrixcellforadjustvideo.h"
 
-#include "stage/cellimages.h"
 #include "stage/channelmime.h"
 #include "stage/channelwt.h"
 
@@ -84,19 +83,11 @@ void MatrixCellForAdjustVideo::showChannelNames()
 
 void MatrixCellForAdjustVideo::paintChannelNames(QPainter& painter) const
 {
-    // Drawn once per set of names and size, and shared: a wall is rebuilt with the same
-    // names after every report, and text drawn straight onto the cell is clipped glyph by
-    // glyph to the many rectangles a relayout leaves.
     NameFont font(ChannelWt::nameFont(this->font(), m_channelWts.first()->height()));
-    const QString what = QStringLiteral("names %1 %2\n%3").arg(m_splitScreenCount).arg(font.key(), m_channelNames.join(QLatin1Char('\n')));
-    const CellImage names = CellImages::find(*this, painter.device()->devicePixelRatioF(), what,
-                                             [&](QPainter& imagePainter) {
-                                                 imagePainter.setFont(font.font());
-                                                 imagePainter.setPen(QColor(0xcf, 0xe8, 0xff));
-                                                 for (const ChannelWt* window : m_channelWts)
-                                                     window->paintName(imagePainter, font);
-                                             });
-    names.draw(painter);
+    painter.setFont(font.font());
+    painter.setPen(QColor(0xcf, 0xe8, 0xff));
+    for (const ChannelWt* window : m_channelWts)
+        window->paintName(painter, font);
 }
 
 QStringList MatrixCellForAdjustVideo::notes() const

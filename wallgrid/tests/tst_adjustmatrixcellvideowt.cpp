@@ -15,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-
 using namespace WALLGRID;
 namespace rec = relaydesk_recording;
 
@@ -51,26 +49,6 @@ QList<QRect> gridPlaces(int rows, int columns, int w, int h, int count)
     return rects;
 }
 
-// The largest difference of a colour channel between two images of one size. Text drawn onto
-// a transparent image and then onto the cell can round a channel of an edge pixel one step
-// away from text drawn onto the cell itself.
-int largestDifference(const QImage& one, const QImage& other)
-{
-    if (one.size() != other.size())
-        return 256;
-    const QImage a = one.convertToFormat(QImage::Format_RGB32);
-    const QImage b = other.convertToFormat(QImage::Format_RGB32);
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
-}
-
 // How a lone cell of four windows shows its first window's name.
 struct NamedCell
 {
@@ -78,6 +56,14 @@ struct NamedCell
     bool bold = false;
     int height = 120;
 };
+
+// The cell as shown from the image it keeps: a look is kept from its second paint on.
+QImage shownFromKept(QWidget& cell)
+{
+    cell.grab();
+    cell.grab();
+    return cell.grab().toImage();
+}
 
 // The cell painted as `look` gives it, the window lines and the name as drawn.
 QImage paintedCell(MatrixCellForAdjustVideo& cell, const NamedCell& look)
@@ -90,7 +76,7 @@ QImage paintedCell(MatrixCellForAdjustVideo& cell, const NamedCell& look)
     cell.setSplitScreenCount(4);
     cell.layout()->activate();
     cell.setChannelNames({look.name});
-    return cell.grab().toImage();
+    return shownFromKept(cell);
 }
 
 // What a cell keeps in one image with its background.
@@ -111,7 +97,7 @@ QImage paintedCell(MatrixCellForAdjustVideo& cell, const CellCover& cover)
     cell.layout()->activate();
     cell.setChannelNames(cover.names);
     cell.setCellSelected(cover.selected);
-    return cell.grab().toImage();
+    return shownFromKept(cell);
 }
 
 } // namespace
@@ -143,6 +129,7 @@ private slots:
     void namesAreTheTextDrawnInPlace();
     void coverShowsItsOwnState_data();
     void coverShowsItsOwnState();
+    void everyPaintOfALookIsTheSame();
 
 private:
     QTemporaryDir m_programDir;
@@ -362,7 +349,7 @@ void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace_data()
     QTest::newRow("16 windows, odd size") << 16 << QSize(267, 151);
 }
 
-// The names a cell keeps as images look as if drawn straight onto it (to a step of rounding):
+// The names a cell keeps in its image are the very pixels of names drawn straight onto it:
 // every window's name, in every row of windows, where it belongs.
 void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace()
 {
@@ -389,8 +376,7 @@ void TestAdjustMatrixCellVideoWt::namesAreTheTextDrawnInPlace()
         }
     }
     cell.setChannelNames(names);
-    const int difference = largestDifference(cell.grab().toImage(), expected);
-    QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+    QCOMPARE(shownFromKept(cell), expected);
 }
 
 void TestAdjustMatrixCellVideoWt::coverShowsItsOwnState_data()
@@ -429,6 +415,38 @@ void TestAdjustMatrixCellVideoWt::coverShowsItsOwnState()
     MatrixCellForAdjustVideo fresh;
     QVERIFY(after != before);
     QCOMPARE(after, paintedCell(fresh, then));
+}
+
+// A look is painted straight onto the cell the first time, into the image kept the second
+// time, and copied from it after that: all three show the same, for two cells painted in turn
+// at a size neither had before.
+void TestAdjustMatrixCellVideoWt::everyPaintOfALookIsTheSame()
+{
+    MatrixCellForAdjustVideo one;
+    MatrixCellForAdjustVideo other;
+    CellCover otherCover;
+    otherCover.number = 5;
+    otherCover.names = QStringList{QStringLiteral("South gate"), QStringLiteral("Yard")};
+    const QImage oneShown = paintedCell(one, CellCover());
+    const QImage otherShown = paintedCell(other, otherCover);
+    QVERIFY(oneShown != otherShown);
+
+    for (MatrixCellForAdjustVideo* cell : {&one, &other}) {
+        cell->resize(cell->width() - 3, cell->height() + 1);
+        cell->layout()->activate();
+    }
+    QList<QImage> onePaints;
+    QList<QImage> otherPaints;
+    for (int paint = 0; paint < 3; ++paint) {
+        onePaints << one.grab().toImage();
+        otherPaints << other.grab().toImage();
+    }
+    QVERIFY(onePaints.first() != otherPaints.first());
+    QVERIFY(onePaints.first().size() != oneShown.size());
+    QCOMPARE(onePaints.at(1), onePaints.first());
+    QCOMPARE(onePaints.at(2), onePaints.first());
+    QCOMPARE(otherPaints.at(1), otherPaints.first());
+    QCOMPARE(otherPaints.at(2), otherPaints.first());
 }
 
 int main(int argc, char* argv[])

@@ -30,11 +30,14 @@ std::unique_ptr<MatrixCell> makeCell(Kind kind)
     return std::make_unique<MatrixCellForAdjustVideo>();
 }
 
+// The cell as shown from the image it keeps: a look is kept from its second paint on.
 QImage render(MatrixCell& cell)
 {
     cell.show();
     if (!QTest::qWaitForWindowExposed(&cell))
         return QImage();
+    cell.grab();
+    cell.grab();
     return cell.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
