@@ -1,14 +1,15 @@
 // The stage with its two pages, and a split made on its video grid reaching a real
 // matrixsim on loopback, read back with `matrixsim --dump`.
 #include "stage/adjustmatrixcellnumwt.h"
-#include "stage/adjustmatrixcellvideowt.h"
-#include "hubreceiver.h"
-#include "invokedtest.h"
-#include "stage/matrixcellforadjustvideo.h"
-#include "stage/matrixcellsstage.h"
-#include "matrixsimprocess.h"
+#include "business.h"
 #include "core/wallgridbusiness.h"
 #include "core/wallgridinit.h"
+#include "hubreceiver.h"
+#include "invokedtest.h"
+#include "matrixsimprocess.h"
+#include "stage/adjustmatrixcellvideowt.h"
+#include "stage/matrixcellforadjustvideo.h"
+#include "stage/matrixcellsstage.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -25,11 +26,6 @@ using relaydesk_testing::MatrixSimProcess;
 using relaydesk_testing::freeLoopbackPort;
 
 namespace {
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 // The split of every screen, by 0-based screen index, as `matrixsim --dump` tells it.
 QList<int> dumpedSplits(quint16 port)

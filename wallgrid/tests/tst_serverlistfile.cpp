@@ -2,6 +2,7 @@
 // main window over a real SQLite file. The business object opens the file once per process,
 // so each row runs in a process of its own.
 #include "core/mainwindow.h"
+#include "business.h"
 #include "core/wallgridbusiness.h"
 #include "invokedtest.h"
 #include "messageboxcatcher.h"
@@ -25,11 +26,6 @@ using namespace WALLGRID;
 namespace {
 
 const char kRowProcess[] = "WALLGRID_TEST_ROW_PROCESS";
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 // True in the process that runs the row. Otherwise runs the current row in a new process of
 // this test and fails here when it fails there.

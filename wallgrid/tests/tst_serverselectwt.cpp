@@ -1,7 +1,8 @@
 #include "servers/serverselectwt.h"
-#include "servertestdata.h"
+#include "business.h"
 #include "core/wallgridbusiness.h"
 #include "core/wallgridsignals.h"
+#include "servertestdata.h"
 
 #include <QDir>
 #include <QLayout>
@@ -32,11 +33,6 @@ QStringList layoutRows(const ServerSelectWt& strip)
         }
     }
     return rows;
-}
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
 }
 
 } // namespace

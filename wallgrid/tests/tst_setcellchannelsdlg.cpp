@@ -2,13 +2,14 @@
 // business object's watch reads: filling at start, set with its limits, search, slide-show
 // controls, reset and a republished list.
 #include "stage/channeltreewt.h"
+#include "business.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 #include "invokedtest.h"
 #include "messageboxcatcher.h"
 #include "recordedcalls.h"
 #include "recordingwall.h"
 #include "stage/setcellchannelsdlg.h"
-#include "core/wallgridbusiness.h"
-#include "core/wallgridsignals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,11 +25,6 @@ using namespace WALLGRID;
 namespace rec = relaydesk_recording;
 
 namespace {
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 // `groups` groups "Group g" of `perGroup` channels "Camera g-c" each.
 QList<GroupInfo> groupList(int groups, const QString& suffix = QString())

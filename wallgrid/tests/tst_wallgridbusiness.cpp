@@ -1,12 +1,13 @@
 // The business object's connection half against a recording Relaydesk SDK: what reaches
 // the SDK, what the callbacks turn into, the channel-file watch, start-up and shutdown.
 #include "core/channelentry.h"
-#include "recordedcalls.h"
-#include "recordingwall.h"
+#include "business.h"
 #include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 #include "hubreceiver.h"
 #include "invokedtest.h"
-#include "core/wallgridsignals.h"
+#include "recordedcalls.h"
+#include "recordingwall.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,11 +36,6 @@ Q_DECLARE_METATYPE(std::function<QList<UnsentChannel>(WallgridBusiness&)>)
 namespace {
 
 const char* const kInvokerName = "alarmclient";
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 WallgridSignals& hub()
 {

@@ -1,10 +1,11 @@
 // The business object with the real Relaydesk SDK stand-in and a real matrixsim over
 // loopback: connection states and layout reports arrive on the GUI thread through the hub.
 #include "matrixsimprocess.h"
+#include "business.h"
 #include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
 #include "hubreceiver.h"
 #include "invokedtest.h"
-#include "core/wallgridsignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,11 +25,6 @@ using relaydesk_testing::MatrixSimProcess;
 using relaydesk_testing::freeLoopbackPort;
 
 namespace {
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 WallgridSignals& hub()
 {

@@ -2,23 +2,24 @@
 // object name, against a real matrixsim on loopback whose wall is read back from its state
 // file and through `matrixsim --dump`.
 #include "stage/adjustmatrixcellnumwt.h"
+#include "business.h"
+#include "core/mainwindow.h"
+#include "core/wallgridbusiness.h"
+#include "core/wallgridsignals.h"
+#include "invokedtest.h"
+#include "matrixsimprocess.h"
+#include "messageboxcatcher.h"
+#include "modalanswer.h"
+#include "operatorwindow.h"
 #include "stage/adjustmatrixcellvideowt.h"
 #include "stage/channeltreewt.h"
 #include "stage/channelwt.h"
-#include "invokedtest.h"
-#include "core/mainwindow.h"
 #include "stage/matrixcellforadjustnum.h"
 #include "stage/matrixcellforadjustvideo.h"
-#include "matrixsimprocess.h"
-#include "operatorwindow.h"
-#include "messageboxcatcher.h"
-#include "modalanswer.h"
 #include "stage/setcellchannelsdlg.h"
 #include "stage/slideshowtours.h"
-#include "widgets/waitdialog.h"
-#include "core/wallgridbusiness.h"
-#include "core/wallgridsignals.h"
 #include "stage/wallgridwt.h"
+#include "widgets/waitdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,11 +37,6 @@ using relaydesk_testing::MatrixSimProcess;
 using relaydesk_testing::freeLoopbackPort;
 
 namespace {
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 QJsonObject screenAt(const QJsonObject& state, int position)
 {

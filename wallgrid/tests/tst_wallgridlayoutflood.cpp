@@ -2,6 +2,7 @@
 // report matters, so reports that arrive while the GUI thread is busy must not pile up as
 // one delivery (and one grid rebuild) each.
 #include "core/mainwindow.h"
+#include "business.h"
 #include "core/wallgridbusiness.h"
 #include "core/wallgridsignals.h"
 #include "floodserver.h"
@@ -20,11 +21,6 @@
 using namespace WALLGRID;
 
 namespace {
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 void storeServer(const QString& name, const FloodServer& server)
 {

@@ -2,6 +2,7 @@
 // second SDK connection to the same simulator changes the wall as another workstation
 // would. Wallgrid follows the reports the simulator pushes, without any action.
 #include "core/mainwindow.h"
+#include "business.h"
 #include "core/wallgridbusiness.h"
 #include "core/wallgridsignals.h"
 #include "invokedtest.h"
@@ -11,10 +12,10 @@
 #include "relaydesk.h"
 #include "stage/adjustmatrixcellnumwt.h"
 #include "stage/adjustmatrixcellvideowt.h"
+#include "stage/channeltreewt.h"
 #include "stage/channelwt.h"
 #include "stage/matrixcellforadjustvideo.h"
 #include "stage/setcellchannelsdlg.h"
-#include "stage/channeltreewt.h"
 #include "stage/slideshowtours.h"
 #include "stage/wallgridwt.h"
 #include "stage/wallpresetsdlg.h"
@@ -36,11 +37,6 @@ using relaydesk_testing::MatrixSimProcess;
 using relaydesk_testing::freeLoopbackPort;
 
 namespace {
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 // Windows a cell shows once the event loop ran (replaced ones are hidden until deleted).
 int windowCount(const QWidget* cell)

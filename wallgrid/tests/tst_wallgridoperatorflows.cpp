@@ -2,11 +2,12 @@
 // its widgets against a real matrixsim, the wall checked with `matrixsim --dump` after each
 // step. Each case checks that the wall the operator gets is the one the window shows.
 #include "core/wallgridbusiness.h"
+#include "business.h"
+#include "core/wallgridsignals.h"
 #include "invokedtest.h"
 #include "matrixsimprocess.h"
 #include "operatorwindow.h"
 #include "relaydeskwire.h"
-#include "core/wallgridsignals.h"
 #include "stage/channeltreewt.h"
 #include "stage/setcellchannelsdlg.h"
 #include "stage/slideshowtours.h"
@@ -29,11 +30,6 @@ using relaydesk_testing::freeLoopbackPort;
 namespace {
 
 constexpr int wallScreens = 64;
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 // One group "Lobby" of cameras named "Camera 1" ... on device "dev".
 QList<ChannelInfo> cameras(int count)

@@ -1,21 +1,22 @@
 // The workspace against a recording SDK, whose callbacks the test fires: which SDK calls
 // the buttons and hub notifications lead to, and what the grids and buttons show.
 #include "stage/adjustmatrixcellnumwt.h"
-#include "stage/adjustmatrixcellvideowt.h"
-#include "stage/channelwt.h"
-#include "invokedtest.h"
-#include "stage/matrixcellforadjustnum.h"
-#include "stage/matrixcellforadjustvideo.h"
-#include "messageboxcatcher.h"
-#include "modalanswer.h"
-#include "servers/modifymatrixserverdlg.h"
-#include "recordedcalls.h"
-#include "recordingwall.h"
-#include "servertestdata.h"
-#include "widgets/waitdialog.h"
+#include "business.h"
 #include "core/wallgridbusiness.h"
 #include "core/wallgridsignals.h"
+#include "invokedtest.h"
+#include "messageboxcatcher.h"
+#include "modalanswer.h"
+#include "recordedcalls.h"
+#include "recordingwall.h"
+#include "servers/modifymatrixserverdlg.h"
+#include "servertestdata.h"
+#include "stage/adjustmatrixcellvideowt.h"
+#include "stage/channelwt.h"
+#include "stage/matrixcellforadjustnum.h"
+#include "stage/matrixcellforadjustvideo.h"
 #include "stage/wallgridwt.h"
+#include "widgets/waitdialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,11 +27,6 @@ using namespace WALLGRID;
 namespace rec = relaydesk_recording;
 
 namespace {
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 // A report of rows x columns screens in screen order, `entries` of them listed.
 RelaydeskLayoutReport report(int rows, int columns, bool arranging = false, int entries = -1)

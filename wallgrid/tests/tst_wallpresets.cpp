@@ -3,6 +3,7 @@
 // what differs; planned against walls they do not fit; carried in files, refusing any that
 // are not whole preset files.
 #include "core/wallgridbusiness.h"
+#include "business.h"
 #include "core/wallpresetflow.h"
 #include "core/wallstore.h"
 #include "hubreceiver.h"
@@ -27,11 +28,6 @@ using relaydesk_testing::MatrixSimProcess;
 using relaydesk_testing::freeLoopbackPort;
 
 namespace {
-
-WallgridBusiness& business()
-{
-    return ZOCOMMON::ZoSingleton<WallgridBusiness>::_instance();
-}
 
 QList<ChannelInfo> cameras(int first, int count)
 {
