@@ -402,7 +402,8 @@ std::vector<fs::path> namesAround(const fs::path& directory)
 {
     std::vector<fs::path> names;
     const long threadId = static_cast<long>(syscall(SYS_gettid));
-    for (time_t when = preciseNow() - 1; when <= preciseNow() + 5; ++when) {
+    const time_t now = preciseNow();
+    for (time_t when = now - 1; when <= now + 5; ++when) {
         char path[4096];
         formatDumpFileName(path, sizeof path, directory.c_str(), getpid(), threadId,
                            crashLocalTime(when));
@@ -416,12 +417,14 @@ TEST_F(InProcessDump, replacesAnEarlierFileOfTheSameName)
 {
     prepareCrashLocalTime(preciseNow());
     const std::string junk(1 << 20, 'J'); // longer than any report
-    for (const fs::path& name : namesAround(m_directory))
+    // One list for both loops: a list made a second later would name a file never written.
+    const std::vector<fs::path> names = namesAround(m_directory);
+    for (const fs::path& name : names)
         std::ofstream(name) << junk;
     CrashLock lock;
     ASSERT_TRUE(writeCrashDump(m_directory.c_str(), SIGSEGV, nullptr, nullptr, &lock));
     int replaced = 0;
-    for (const fs::path& name : namesAround(m_directory)) {
+    for (const fs::path& name : names) {
         const std::string contents = readFile(name);
         if (contents == junk)
             continue;
